@@ -1,0 +1,143 @@
+// Command words match on their first match_len characters only, so that
+// abbreviations (er, s, c, rs) and longer words (erase, sign, check) agree.
+#include "cli/command_table.hpp"
+
+#include <climits>
+#include <cstring>
+
+#include "device/memory.hpp"
+
+const cmd_entry command_table[COMMAND_COUNT] = {
+    {"erase", 2, 0, CMD_ERASE_CHIP, 0},
+    {"ec", 2, 0, CMD_ERASE_CHIP, 0},
+    {"ef", 2, 0, CMD_ERASE_EF, FLASH_SIZE},
+    {"ee", 2, 0, CMD_ERASE_EEPROM, EEPROM_SIZE},
+    {"wf", 2, 1, CMD_WRITE_FLASH, FLASH_SIZE},
+    {"we", 2, 1, CMD_WRITE_EEPROM, EEPROM_SIZE},
+    {"rf", 2, 1, CMD_READ_FLASH, FLASH_SIZE},
+    {"re", 2, 1, CMD_READ_EEPROM, EEPROM_SIZE},
+    {"vf", 2, 1, CMD_VERIFY_FLASH, FLASH_SIZE},
+    {"ve", 2, 1, CMD_VERIFY_EEPROM, EEPROM_SIZE},
+    {"lw", 2, 0, CMD_LOCK_WRITE, 0},
+    {"lr", 2, 0, CMD_LOCK_READ_WRITE, 0},
+    {"sign", 1, 0, CMD_SIGNATURE, 0},
+    {"check", 1, 0, CMD_CHECK, 0},
+    {"rst", 2, 0, CMD_RESET, 0},
+};
+
+cmd_request_record cmd_request = {CMD_SYNTAX_ERROR, nullptr, 0, 0};
+
+namespace {
+
+const cmd_entry* find_command(const char* word)
+{
+    const size_t length = std::strlen(word);
+    for (const cmd_entry& entry : command_table)
+        if (length >= entry.match_len && std::strncmp(word, entry.keyword, entry.match_len) == 0)
+            return &entry;
+    return nullptr;
+}
+
+uint16_t low_16(const char* word) { return static_cast<uint16_t>(parse_number(word)); }
+
+bool is_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The value of an ASCII digit or letter, 36 for anything else.
+int digit_value(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A' + 10;
+    return 36;
+}
+
+int number_base(const char*& p)
+{
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+        p += 2;
+        return 16;
+    }
+    if (p[0] == '0' && (p[1] == 'b' || p[1] == 'B')) {
+        p += 2;
+        return 2;
+    }
+    if (p[0] == '0') {
+        p += 1;
+        return 8;
+    }
+    return 10;
+}
+
+}  // namespace
+
+namespace {
+
+cmd_code lookup(int count, char** words)
+{
+    if (count <= 0)
+        return CMD_SYNTAX_ERROR;
+    const cmd_entry* entry = find_command(words[0]);
+    if (entry == nullptr || count < 1 + static_cast<int>(entry->file_args))
+        return CMD_SYNTAX_ERROR;
+    const int args = static_cast<int>(entry->file_args);
+    cmd_request.file_name = args == 1 ? words[1] : nullptr;
+    if (entry->region_size == 0)
+        return entry->code;
+    cmd_request.adr0 = count > 1 + args ? low_16(words[1 + args]) : 0;
+    if (cmd_request.adr0 > entry->region_size - 1)
+        return CMD_RANGE_ERROR;
+    cmd_request.num = static_cast<uint16_t>(entry->region_size - cmd_request.adr0);
+    if (count > 2 + args) {
+        const uint16_t v = low_16(words[2 + args]);
+        if (v < cmd_request.num)
+            cmd_request.num = v;
+    }
+    return entry->code;
+}
+
+}  // namespace
+
+cmd_code parse_command(int count, char** words)
+{
+    cmd_request.code = lookup(count, words);
+    return cmd_request.code;
+}
+
+int32_t parse_number(const char* word)
+{
+    const char* p = word;
+    while (is_space(*p))
+        ++p;
+    bool negative = false;
+    if (*p == '-' || *p == '+')
+        negative = *p++ == '-';
+    const int base = number_base(p);
+    // Accumulate the magnitude, stopping once it is past every 32-bit value.
+    int64_t magnitude = 0;
+    for (int d = digit_value(*p); d < base; d = digit_value(*++p))
+        if (magnitude <= INT64_C(0x100000000))
+            magnitude = magnitude * base + d;
+    if (negative)
+        return magnitude > -static_cast<int64_t>(INT32_MIN) ? INT32_MIN
+                                                           : static_cast<int32_t>(-magnitude);
+    return magnitude > INT32_MAX ? INT32_MAX : static_cast<int32_t>(magnitude);
+}
+
+void lower_case(char* word)
+{
+    for (char* p = word; *p != '\0'; ++p)
+        if (*p >= 'A' && *p <= 'Z')
+            *p = static_cast<char>(*p - 'A' + 'a');
+}
+
+int command_word_index(char** argv)
+{
+    const char first = argv[1][0];
+    return (first >= '0' && first <= '9') || first == '*' ? 2 : 1;
+}

@@ -1,0 +1,56 @@
+// The command table, the parsed request and the number syntax of the words
+// that give addresses and counts.
+#pragma once
+
+#include <cstdint>
+
+enum cmd_code : int {
+    CMD_ERASE_CHIP = 1,
+    CMD_WRITE_FLASH = 2,
+    CMD_WRITE_EEPROM = 3,
+    CMD_READ_FLASH = 4,
+    CMD_READ_EEPROM = 5,
+    CMD_VERIFY_FLASH = 6,
+    CMD_VERIFY_EEPROM = 7,
+    CMD_LOCK_WRITE = 10,
+    CMD_LOCK_READ_WRITE = 11,
+    CMD_SIGNATURE = 12,
+    CMD_CHECK = 13,
+    CMD_RESET = 14,
+    CMD_ERASE_EF = 15,
+    CMD_ERASE_EEPROM = 16,
+    CMD_SYNTAX_ERROR = 20,
+    CMD_RANGE_ERROR = 21,
+};
+
+struct cmd_entry {
+    const char* keyword;
+    unsigned match_len;
+    unsigned file_args;
+    cmd_code code;
+    uint16_t region_size;  // 0: the command has no address range
+};
+
+constexpr unsigned COMMAND_COUNT = 15;
+extern const cmd_entry command_table[COMMAND_COUNT];
+
+struct cmd_request_record {
+    cmd_code code;
+    const char* file_name;  // nullptr when the command takes no file
+    uint16_t adr0;
+    uint16_t num;
+};
+
+extern cmd_request_record cmd_request;
+
+cmd_code parse_command(int count, char** words);
+
+// C-style number: optional sign, 0x hex, 0b binary, leading-0 octal, decimal;
+// stops at the first character that is no digit of the base; saturates.
+int32_t parse_number(const char* word);
+
+// Letters A to Z become a to z in place; every other byte stays.
+void lower_case(char* word);
+
+// Where the command word stands: 2 when argv[1] is a port word, else 1.
+int command_word_index(char** argv);

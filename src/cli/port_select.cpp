@@ -1,0 +1,100 @@
+// No port is probed: whatever address the table or the user gives is taken;
+// a missing adapter shows only when the clock does not read back.
+#include "cli/port_select.hpp"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "cli/command_table.hpp"
+#include "link/port_lines.hpp"
+#include "pc/pc.hpp"
+
+namespace {
+
+const char* const USAGE_LINES[] = {
+    "\n  <port>:  ? | n | 0x<hexnum> | *",
+    "\n     ?: all LPTs info",
+    "\n     n: use LPT num = 1|2|3|4",
+    "\n     0x<hexnum>: set base address LPT",
+    "\n     * or nothing: first available LPT",
+    "\n  <command>: ERase,EE,WF,WE,RF,RE,VF,VE,LW,LR,Sign,Check,RST",
+    "\n     ERASE  erase chip /flash,eeprom,lock bits/",
+    "\n     EE [<adr0> [<num>]]",
+    "\n        erase EEPROM /<num> bytes begin from <adr0>/",
+    "\n     WF <infile> [<adr0> [<num>]]",
+    "\n        write to flash /from <infile> <num> bytes begin from <adr0>/",
+    "\n     WE <infile> [<adr0> [<num>]]",
+    "\n        write to EEPROM /from <infile> <num> bytes begin from <adr0>/",
+    "\n     RF <outfile> [<adr0> [<num>]]",
+    "\n        read from flash /from <adr0> <num> bytes and write to <outfile>/",
+    "\n     RE <outfile> [<adr0> [<num>]]",
+    "\n        read from EEPROM /from <adr0> <num> bytes and write to <outfile>/",
+    "\n     VF <infile> [<adr0> [<num>]]",
+    "\n        verify flash /compare <infile> <num> bytes with flash <adr0>/",
+    "\n     VE <infile> [<adr0> [<num>]]",
+    "\n        verify EEPROM /compare <infile> <num> bytes with EEPROM <adr0>/",
+    "\n     LW  lock write operation, read is possible",
+    "\n     LR  lock read and write operations",
+    "\n     SIGN  read signature",
+    "\n     CHECK  check memory (empty or not)",
+    "\n     RST reset chip",
+    "\n  default values: <adr0>=0, <num>=min(MEMSIZE-<adr0>,size(<infile>))\n",
+};
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+uint16_t first_available_port()
+{
+    for (unsigned n = 1; n <= 4; ++n)
+        if (lpt_base_table(n) != 0)
+            return lpt_base_table(n);
+    return 0;
+}
+
+// A typed address ("0x" anywhere) or an LPT number (the first of 1 to 4).
+uint16_t numbered_port(const char* word)
+{
+    if (std::strstr(word, "0x") != nullptr)
+        return static_cast<uint16_t>(parse_number(word));
+    const char* digit = std::strpbrk(word, "1234");
+    return digit == nullptr ? 0 : lpt_base_table(static_cast<unsigned>(*digit - '0'));
+}
+
+}  // namespace
+
+uint16_t select_port(const char* word)
+{
+    if (word[0] == '?') {
+        list_ports();
+        return 0;
+    }
+    const uint16_t base = is_digit(word[0]) ? numbered_port(word) : first_available_port();
+    if (base == 0) {
+        std::printf("\n\tError: port is not detected\n");
+        return 0;
+    }
+    lpt_port.data_addr = base;
+    lpt_port.ctrl_addr = static_cast<uint16_t>(base + 2);
+    return base;
+}
+
+void list_ports()
+{
+    for (unsigned n = 1; n <= 4; ++n)
+        std::printf("\n\tLPT%u: %.4X", n, static_cast<unsigned>(lpt_base_table(n)));
+    std::printf("\n");
+}
+
+void print_usage(char** argv)
+{
+    const char* path = argv[0] != nullptr ? argv[0] : "";
+    const char* slash = std::strrchr(path, '\\');
+    std::string name = slash != nullptr ? slash + 1 : path;
+    lower_case(name.data());
+    std::printf("  SPI-programmator software for Atmel AT90S1200"
+                "\n\n  Use: %s [<port>] <command> [<param> ...]\n",
+                name.c_str());
+    for (const char* line : USAGE_LINES)
+        std::fputs(line, stdout);
+}

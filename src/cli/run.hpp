@@ -1,0 +1,8 @@
+// The run sequence: one command per run, from the command line to the exit
+// status.
+#pragma once
+
+// The program's entry once its PC is installed. argv[0] is the name the
+// program was invoked by, argv[1] on the words of the command line. Ends the
+// process; never returns.
+[[noreturn]] void lpt1200_main(int argc, char** argv);

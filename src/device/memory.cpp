@@ -1,0 +1,91 @@
+// Flash is addressed by 16-bit word: an odd byte address is the high byte of
+// its word. Nothing is masked to the region: the chip ignores the high bits.
+#include "device/memory.hpp"
+
+#include <cstring>
+
+#include "link/spi.hpp"
+#include "link/time_base.hpp"
+
+namespace {
+
+constexpr uint8_t OP_READ = 0x20;
+constexpr uint8_t OP_WRITE = 0x40;
+constexpr uint8_t HIGH_BYTE = 0x08;
+
+void set_instruction(uint8_t operation, uint16_t address, uint8_t region, uint8_t byte3)
+{
+    uint8_t first = region | operation;
+    uint16_t target = address;
+    if (region == REGION_FLASH) {
+        target = static_cast<uint16_t>(address >> 1);
+        if (address & 1)
+            first |= HIGH_BYTE;
+    }
+    isp_frame.tx[0] = first;
+    isp_frame.tx[1] = static_cast<uint8_t>(target >> 8);
+    isp_frame.tx[2] = static_cast<uint8_t>(target & 0xFF);
+    isp_frame.tx[3] = byte3;
+}
+
+// Writes bytes[i * step] to adr0 + i; a step of 0 repeats one value.
+int write_range(const uint8_t* bytes, unsigned step, uint16_t adr0, uint16_t num, uint8_t region)
+{
+    for (unsigned i = 0; i < num; ++i) {
+        const int status = write_byte(static_cast<uint16_t>(adr0 + i), bytes[i * step], region);
+        if (status != 0)
+            return status;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int write_byte(uint16_t address, uint8_t value, uint8_t region)
+{
+    set_instruction(OP_WRITE, address, region, value);
+    const int status = spi_transfer(isp_frame.tx, nullptr, 32);
+    if (status == 0)
+        tb_wait(TICKS_4MS);
+    return status;
+}
+
+int read_byte(uint16_t address, uint8_t& destination, uint8_t region)
+{
+    set_instruction(OP_READ, address, region, 0x55);
+    const int status = spi_transfer(isp_frame.tx, isp_frame.rx, 32);
+    if (status == 0)
+        destination = isp_frame.rx[3];
+    return status;
+}
+
+int write_block(const uint8_t* source, uint16_t adr0, uint16_t num, uint8_t region)
+{
+    return write_range(source, 1, adr0, num, region);
+}
+
+int fill_block(uint8_t value, uint16_t adr0, uint16_t num, uint8_t region)
+{
+    return write_range(&value, 0, adr0, num, region);
+}
+
+int read_block(uint8_t* destination, uint16_t adr0, uint16_t num, uint8_t region)
+{
+    int result = 0;
+    for (unsigned i = 0; i < num; ++i) {
+        if (read_byte(static_cast<uint16_t>(adr0 + i), destination[i], region) != 0)
+            return 2;
+        if (destination[i] != 0xFF)
+            result = 1;
+    }
+    return result;
+}
+
+int verify_block(const uint8_t* expected, uint8_t* read_back, uint16_t adr0, uint16_t num,
+                 uint8_t region)
+{
+    int r = read_block(read_back, adr0, num, region);
+    if (r <= 1 && num > 0 && std::memcmp(expected, read_back, num) != 0)
+        r = 3;
+    return r;
+}

@@ -1,0 +1,18 @@
+// Byte and block access to the chip's flash and EEPROM, one instruction per
+// byte, with a fixed wait after every write.
+#pragma once
+
+#include <cstdint>
+
+constexpr uint16_t FLASH_SIZE = 1024;
+constexpr uint16_t EEPROM_SIZE = 64;
+constexpr uint8_t REGION_FLASH = 0x00;
+constexpr uint8_t REGION_EEPROM = 0x80;
+
+int write_byte(uint16_t address, uint8_t value, uint8_t region);
+int read_byte(uint16_t address, uint8_t& destination, uint8_t region);
+int write_block(const uint8_t* source, uint16_t adr0, uint16_t num, uint8_t region);
+int fill_block(uint8_t value, uint16_t adr0, uint16_t num, uint8_t region);
+int read_block(uint8_t* destination, uint16_t adr0, uint16_t num, uint8_t region);
+int verify_block(const uint8_t* expected, uint8_t* read_back, uint16_t adr0, uint16_t num,
+                 uint8_t region);

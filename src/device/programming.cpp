@@ -1,0 +1,41 @@
+// The chip enters programming mode when Programming Enable arrives with RESET
+// held low; the answer is not examined, only the clock's read-back can fail.
+#include "device/programming.hpp"
+
+#include "link/port_lines.hpp"
+#include "link/spi.hpp"
+#include "link/time_base.hpp"
+
+int enter_programming()
+{
+    ctrl_lines(SCK, OP_CLEAR);
+    ctrl_lines(MOSI | MISO | CTL3, OP_SET);
+    data_lines(0xF1, 0xFF);
+    tb_wait(TICKS_100MS);
+    data_lines(0x00, RESET);
+    tb_wait(TICKS_100MS);
+    const int status = programming_enable();
+    tb_wait(TICKS_20MS);
+    return status;
+}
+
+int programming_enable()
+{
+    isp_frame.tx[0] = 0xAC;
+    isp_frame.tx[1] = 0x53;
+    return spi_transfer(isp_frame.tx, isp_frame.rx, 32);
+}
+
+void reset_pulse(uint32_t duration)
+{
+    data_lines(D1, RESET | D1);
+    tb_wait(duration);
+    data_lines(RESET, RESET | D1);
+}
+
+void leave_programming()
+{
+    ctrl_lines(SCK | MOSI | MISO | CTL3, OP_SET);
+    reset_pulse(TICKS_200MS);
+    data_lines(0x00, D4);
+}

@@ -1,0 +1,87 @@
+// Each bit: set MOSI, sample MISO while SCK is low, raise SCK and wait until
+// it reads back high (the only sign that an adapter is there), lower SCK.
+#include "link/spi.hpp"
+
+#include "link/port_lines.hpp"
+#include "pc/pc.hpp"
+
+spi_settings_record spi_settings = {1, 0, 0, 0, 0, TICKS_200MS};
+isp_frame_record isp_frame = {{0, 0, 0, 0}, {0, 0, 0, 0}};
+
+namespace {
+
+constexpr uint8_t MASKS_MSB_FIRST[8] = {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
+constexpr uint8_t MASKS_LSB_FIRST[8] = {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80};
+
+uint8_t bit_mask(unsigned i)
+{
+    return (spi_settings.msb_first & 1) ? MASKS_MSB_FIRST[i % 8] : MASKS_LSB_FIRST[i % 8];
+}
+
+void wait_if_set(ticks delay)
+{
+    if (delay != 0)
+        tb_wait(delay);
+}
+
+int ctrl_pins() { return port_in(lpt_port.ctrl_addr) ^ CTRL_INVERT; }
+
+// 0 once SCK reads high, 1 when clock_timeout passes first.
+int await_sck_high()
+{
+    deadline d;
+    deadline_start(d, spi_settings.clock_timeout);
+    for (;;) {
+        if (ctrl_pins() & SCK)
+            return 0;
+        if (deadline_expired(d))
+            return 1;
+    }
+}
+
+}  // namespace
+
+void spi_defaults()
+{
+    spi_settings.msb_first = 1;
+    spi_settings.late_sample = 0;
+    spi_settings.delay_before_rise = 0;
+    spi_settings.delay_after_rise = 0;
+    spi_settings.delay_after_fall = 0;
+    spi_settings.clock_timeout = TICKS_200MS;
+}
+
+int spi_transfer(const uint8_t* tx, uint8_t* rx, uint16_t nbits)
+{
+    for (unsigned i = 0; i < nbits; ++i) {
+        const uint8_t mask = bit_mask(i);
+        const unsigned b = i / 8;
+        if (tx != nullptr)
+            ctrl_lines(MOSI, (tx[b] & mask) ? OP_SET : OP_CLEAR);
+        const int early = read_miso();
+        wait_if_set(spi_settings.delay_before_rise);
+        ctrl_lines(SCK, OP_SET);
+        if (await_sck_high() != 0)
+            return 1;
+        wait_if_set(spi_settings.delay_after_rise);
+        ctrl_lines(SCK, OP_CLEAR);
+        wait_if_set(spi_settings.delay_after_fall);
+        if (rx != nullptr) {
+            const int v = spi_settings.late_sample ? read_miso() : early;
+            bit_op(rx[b], mask, v ? OP_SET : OP_CLEAR);
+        }
+    }
+    return 0;
+}
+
+int read_miso()
+{
+    int level = (ctrl_pins() & MISO) ? 1 : 0;
+    int run = 1;
+    while (run < 3) {
+        const int next = (ctrl_pins() & MISO) ? 1 : 0;
+        run = (next == level) ? run + 1 : 1;
+        level = next;
+    }
+    return level;
+}

@@ -1,0 +1,75 @@
+// The time base runs channel 0 in mode 2 so that its count falls once per
+// tick through the whole period, and counts periods on INT 1Ch.
+#include "link/time_base.hpp"
+
+#include "pc/pc.hpp"
+
+namespace {
+
+// Written only by the hook; fetched afresh on every read.
+volatile uint16_t period_count = 0;
+int_handler saved_timer_vector = nullptr;
+
+void set_timer_mode(uint8_t control_word)
+{
+    port_out(PIT_CMD, control_word);
+    port_out(PIT_CH0, 0x00);
+    port_out(PIT_CH0, 0x00);
+}
+
+}  // namespace
+
+void timer_hook()
+{
+    period_count = static_cast<uint16_t>(period_count + 1);
+    if (saved_timer_vector != nullptr)
+        saved_timer_vector();
+}
+
+void tb_install()
+{
+    set_timer_mode(0x34);
+    saved_timer_vector = vector_get(TIMER_INT);
+    vector_set(TIMER_INT, timer_hook);
+}
+
+void tb_remove()
+{
+    set_timer_mode(0x36);
+    if (saved_timer_vector != nullptr)
+        vector_set(TIMER_INT, saved_timer_vector);
+}
+
+timestamp tb_now()
+{
+    for (;;) {
+        const uint16_t p = period_count;
+        port_out(PIT_CMD, 0x00);
+        const unsigned low = port_in(PIT_CH0);
+        const unsigned high = port_in(PIT_CH0);
+        const uint32_t count = high * 256 + low;
+        if (period_count != p)
+            continue;  // a period ended while the count was read
+        return (static_cast<uint32_t>(p) << 16) | ((65536 - count) & 0xFFFF);
+    }
+}
+
+void deadline_start(deadline& d, ticks duration)
+{
+    d.start = tb_now();
+    d.duration = duration;
+}
+
+int deadline_expired(const deadline& d)
+{
+    const uint32_t elapsed = tb_now() - d.start;
+    return elapsed >= d.duration ? 1 : 0;
+}
+
+void tb_wait(ticks duration)
+{
+    deadline d;
+    deadline_start(d, duration);
+    while (!deadline_expired(d)) {
+    }
+}

@@ -1,0 +1,32 @@
+// The fine-grained clock every wait and time-out is measured on: timer
+// channel 0's running count combined with a count of timer periods kept by a
+// hook on the timer tick interrupt.
+#pragma once
+
+#include <cstdint>
+
+using ticks = uint32_t;      // periods of the timer's 1,193,180 Hz input clock
+using timestamp = uint32_t;  // high half: period_count, low half: ticks into the period
+
+constexpr ticks TICKS_4MS = 4762;
+constexpr ticks TICKS_10MS = 11921;
+constexpr ticks TICKS_20MS = 23853;
+constexpr ticks TICKS_100MS = 119308;
+constexpr ticks TICKS_200MS = 238626;
+
+constexpr uint16_t PIT_CMD = 0x43;
+constexpr uint16_t PIT_CH0 = 0x40;
+constexpr uint8_t TIMER_INT = 0x1C;
+
+struct deadline {
+    timestamp start;
+    ticks duration;
+};
+
+void tb_install();
+void tb_remove();
+timestamp tb_now();
+void deadline_start(deadline& d, ticks duration);
+int deadline_expired(const deadline& d);
+void tb_wait(ticks duration);
+void timer_hook();

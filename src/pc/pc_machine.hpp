@@ -1,0 +1,19 @@
+// The machine behind the PC services: each program builds one (simulated or
+// real) and installs it before the core runs. The core never includes this.
+#pragma once
+
+#include "pc/pc.hpp"
+
+class pc_machine {
+public:
+    virtual ~pc_machine() = default;
+    virtual void port_out(uint16_t address, uint8_t value) = 0;
+    virtual uint8_t port_in(uint16_t address) = 0;
+    virtual int_handler vector_get(uint8_t number) = 0;
+    virtual void vector_set(uint8_t number, int_handler handler) = 0;
+    virtual uint16_t lpt_base(unsigned n) = 0;
+};
+
+// Makes `machine` the PC that the services reach; nullptr uninstalls.
+void pc_install(pc_machine* machine);
+pc_machine* pc_installed();

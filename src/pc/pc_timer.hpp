@@ -1,0 +1,17 @@
+// The system timer as both PCs run it: the 8254's input clock counted from a
+// time in nanoseconds, and INT 1Ch raised for each timer period that ended,
+// taken between two port accesses as a CPU takes an interrupt between
+// instructions.
+#pragma once
+
+#include <cstdint>
+
+#include "pc/pit8254.hpp"
+#include "pc/vector_table.hpp"
+
+// Whole ticks of the 1,193,180 Hz clock in `ns` nanoseconds.
+uint64_t ticks_from_ns(uint64_t ns);
+
+// Calls the INT 1Ch handler once for every period of channel 0 that ended at
+// or before `tick` and was not delivered yet. Called before each port access.
+void pc_timer_deliver(pit8254& pit, const vector_table& vectors, uint64_t tick);

@@ -1,0 +1,46 @@
+// The AT90S1200's serial programming interface as the datasheet gives it:
+// RESET, SCK and MOSI in, MISO out, the instruction set, the memories, the
+// lock bits, write and erase cycles, and the timing the chip demands.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "pc/sim/chip_state.hpp"
+#include "pc/sim/event_log.hpp"
+
+enum class miso_drive { none, low, high };
+
+// One instruction as the chip clocked it in.
+struct chip_instruction {
+    uint64_t time_ns;              // when its last bit was taken
+    std::array<uint8_t, 4> bytes;  // byte 0 first
+    bool carried_out;              // false when refused (busy, not enabled, out of step, ...)
+};
+
+class at90s1200 {
+public:
+    // `state` holds the memories and lock bits; it must outlive the chip.
+    at90s1200(chip_state& state, event_log& log, uint32_t clock_hz = 4000000);
+
+    // The levels on the chip's input pins from `time_ns` on; called on every
+    // change, in time order. The first call gives the levels the run found.
+    void pins(uint64_t time_ns, bool reset, bool sck, bool mosi);
+
+    // What the chip drives on MISO at `time_ns`.
+    miso_drive miso(uint64_t time_ns) const;
+
+    const std::vector<chip_instruction>& instructions() const;
+
+    // How long a write (memory or lock bits) keeps the chip busy after its
+    // last bit; 3.9 ms unless set.
+    void set_write_time_ns(uint64_t ns);
+
+    ~at90s1200();
+
+private:
+    struct impl;
+    std::unique_ptr<impl> self;
+};

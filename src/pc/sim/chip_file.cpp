@@ -1,0 +1,253 @@
+// The chip state file: its format, loading with a full check, atomic saving,
+// and where it lives by default.
+//
+// Format, version 1, exactly 1104 bytes:
+//   offset    0  8 bytes   magic "LPT1200C"
+//   offset    8  1 byte    format version, 1
+//   offset    9  1 byte    lock bits: bit 0 = LB1 programmed, bit 1 = LB2 programmed,
+//                          bits 2 to 7 are 0
+//   offset   10  1 byte    the parallel port's data register as last written
+//   offset   11  1 byte    the parallel port's control register as last written
+//   offset   12  1024 bytes flash, byte 2w the low byte of word w
+//   offset 1036  64 bytes  EEPROM
+//   offset 1100  4 bytes   CRC-32 of bytes 0 to 1099, little-endian (IEEE 802.3:
+//                          reflected, polynomial 0xEDB88320, initial value and
+//                          final XOR 0xFFFFFFFF)
+#include "pc/sim/chip_file.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char MAGIC[8] = {'L', 'P', 'T', '1', '2', '0', '0', 'C'};
+constexpr uint8_t VERSION = 1;
+constexpr size_t VERSION_AT = 8;
+constexpr size_t LOCK_AT = 9;
+constexpr size_t DATA_LATCH_AT = 10;
+constexpr size_t CTRL_LATCH_AT = 11;
+constexpr size_t FLASH_AT = 12;
+constexpr size_t EEPROM_AT = FLASH_AT + SIM_FLASH_SIZE;
+constexpr size_t CRC_AT = EEPROM_AT + SIM_EEPROM_SIZE;
+constexpr size_t FILE_SIZE = CRC_AT + 4;
+constexpr uint8_t LOCK_LB1 = 0x01;
+constexpr uint8_t LOCK_LB2 = 0x02;
+
+uint32_t crc32(const uint8_t* data, size_t size)
+{
+    uint32_t crc = 0xFFFFFFFF;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ ((crc & 1) ? 0xEDB88320u : 0u);
+    }
+    return crc ^ 0xFFFFFFFF;
+}
+
+void encode(const chip_state& state, uint8_t* out)
+{
+    std::memcpy(out, MAGIC, sizeof MAGIC);
+    out[VERSION_AT] = VERSION;
+    out[LOCK_AT] = static_cast<uint8_t>((state.lb1 ? LOCK_LB1 : 0) | (state.lb2 ? LOCK_LB2 : 0));
+    out[DATA_LATCH_AT] = state.data_latch;
+    out[CTRL_LATCH_AT] = state.ctrl_latch;
+    std::memcpy(out + FLASH_AT, state.flash.data(), SIM_FLASH_SIZE);
+    std::memcpy(out + EEPROM_AT, state.eeprom.data(), SIM_EEPROM_SIZE);
+    const uint32_t crc = crc32(out, CRC_AT);
+    for (size_t i = 0; i < 4; ++i)
+        out[CRC_AT + i] = static_cast<uint8_t>(crc >> (8 * i));
+}
+
+uint32_t stored_crc(const uint8_t* data)
+{
+    uint32_t crc = 0;
+    for (size_t i = 0; i < 4; ++i)
+        crc |= static_cast<uint32_t>(data[CRC_AT + i]) << (8 * i);
+    return crc;
+}
+
+const char* size_damage(size_t size, std::string& text)
+{
+    text = std::to_string(size) + " bytes, expected " + std::to_string(FILE_SIZE);
+    return text.c_str();
+}
+
+// What is wrong with the bytes, nullptr when nothing is; `text` backs the answer.
+// The version decides the size, so the size is judged after it.
+const char* damage(const uint8_t* data, size_t size, std::string& text)
+{
+    if (size <= VERSION_AT)
+        return size_damage(size, text);
+    if (std::memcmp(data, MAGIC, sizeof MAGIC) != 0)
+        return "not a chip file (bad magic)";
+    if (data[VERSION_AT] != VERSION) {
+        text = "unknown format version " + std::to_string(data[VERSION_AT]);
+        return text.c_str();
+    }
+    if (size != FILE_SIZE)
+        return size_damage(size, text);
+    if (stored_crc(data) != crc32(data, CRC_AT))
+        return "checksum mismatch";
+    if ((data[LOCK_AT] & ~(LOCK_LB1 | LOCK_LB2)) != 0)
+        return "reserved lock bits set";
+    return nullptr;
+}
+
+int fail(std::string& error, const std::string& text)
+{
+    error = text;
+    return 1;
+}
+
+int read_error(const std::string& path, int err, std::string& error)
+{
+    return fail(error, "cannot read chip file " + path + ": " + std::strerror(err));
+}
+
+int write_error(const std::string& path, int err, std::string& error)
+{
+    return fail(error, "cannot write chip file " + path + ": " + std::strerror(err));
+}
+
+// Reads up to `capacity` bytes; 0 or an errno value.
+int read_all(int fd, uint8_t* buf, size_t capacity, size_t& size)
+{
+    size = 0;
+    while (size < capacity) {
+        const ssize_t n = read(fd, buf + size, capacity - size);
+        if (n == 0)
+            return 0;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        size += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+// 0 or an errno value.
+int write_all(int fd, const uint8_t* data, size_t size)
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = write(fd, data + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+constexpr int NOT_REGULAR = -1;
+
+// A FIFO or device would block or never end: only regular files are chip files.
+// 0, NOT_REGULAR or an errno value.
+int read_file(const std::string& path, uint8_t* buf, size_t capacity, size_t& size)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return errno;
+    struct stat st;
+    int err = fstat(fd, &st) != 0 ? errno : 0;
+    if (err == 0 && S_ISDIR(st.st_mode))
+        err = EISDIR;
+    else if (err == 0 && !S_ISREG(st.st_mode))
+        err = NOT_REGULAR;
+    if (err == 0)
+        err = read_all(fd, buf, capacity, size);
+    close(fd);
+    return err;
+}
+
+std::string home_dir()
+{
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] != '\0')
+        return home;
+    const passwd* entry = getpwuid(getuid());
+    return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "";
+}
+
+}  // namespace
+
+int chip_file_parse(const uint8_t* data, size_t size, chip_state& state, std::string& error)
+{
+    std::string text;
+    if (const char* what = damage(data, size, text))
+        return fail(error, what);
+    state.lb1 = (data[LOCK_AT] & LOCK_LB1) != 0;
+    state.lb2 = (data[LOCK_AT] & LOCK_LB2) != 0;
+    state.data_latch = data[DATA_LATCH_AT];
+    state.ctrl_latch = data[CTRL_LATCH_AT];
+    std::memcpy(state.flash.data(), data + FLASH_AT, SIM_FLASH_SIZE);
+    std::memcpy(state.eeprom.data(), data + EEPROM_AT, SIM_EEPROM_SIZE);
+    return 0;
+}
+
+int chip_file_load(const std::string& path, chip_state& state, std::string& error)
+{
+    if (path.empty())
+        return fail(error, "no chip file given");
+    uint8_t buf[FILE_SIZE + 1];
+    size_t size = 0;
+    const int err = read_file(path, buf, sizeof buf, size);
+    if (err == ENOENT) {
+        state = blank_chip_state();
+        return 0;
+    }
+    if (err == NOT_REGULAR)
+        return fail(error, "cannot read chip file " + path + ": not a regular file");
+    if (err != 0)
+        return read_error(path, err, error);
+    if (size > FILE_SIZE)
+        return fail(error, "chip file " + path + " is damaged: longer than " + std::to_string(FILE_SIZE) + " bytes");
+    std::string what;
+    if (chip_file_parse(buf, size, state, what) != 0)
+        return fail(error, "chip file " + path + " is damaged: " + what);
+    return 0;
+}
+
+// The new contents go to a fresh file beside the old one, which a rename then
+// replaces in one step: a failure at any point leaves the old file whole.
+int chip_file_save(const std::string& path, const chip_state& state, std::string& error)
+{
+    if (path.empty())
+        return fail(error, "no chip file given");
+    uint8_t bytes[FILE_SIZE];
+    encode(state, bytes);
+    std::string temp = path + ".XXXXXX";
+    const int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return write_error(path, errno, error);
+    int err = write_all(fd, bytes, sizeof bytes);
+    if (err == 0 && fsync(fd) != 0)
+        err = errno;
+    if (close(fd) != 0 && err == 0)
+        err = errno;
+    if (err == 0 && rename(temp.c_str(), path.c_str()) != 0)
+        err = errno;
+    if (err != 0) {
+        unlink(temp.c_str());
+        return write_error(path, err, error);
+    }
+    return 0;
+}
+
+std::string chip_file_default_path()
+{
+    const char* state_home = std::getenv("XDG_STATE_HOME");
+    if (state_home != nullptr && state_home[0] == '/')
+        return std::string(state_home) + "/lpt1200/chip";
+    return home_dir() + "/.local/state/lpt1200/chip";
+}

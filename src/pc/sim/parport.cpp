@@ -1,0 +1,82 @@
+// The parallel port's registers and pins, and the adapter's wiring:
+// SCK = pin 1 (control bit 0), MOSI = pin 14 (control bit 1),
+// MISO = pin 16 (control bit 2), RESET = pin 2 (data bit 0).
+#include "pc/sim/parport.hpp"
+
+namespace {
+
+constexpr uint16_t REG_DATA = 0;
+constexpr uint16_t REG_STATUS = 1;
+constexpr uint16_t REG_CONTROL = 2;
+
+constexpr uint8_t PIN_SCK = 0x01;
+constexpr uint8_t PIN_MOSI = 0x02;
+constexpr uint8_t PIN_MISO = 0x04;
+constexpr uint8_t PIN_RESET = 0x01;  // in the data register
+
+constexpr uint8_t CTRL_PINS = 0x0F;
+constexpr uint8_t CTRL_KEPT = 0x30;      // interrupt enable and direction: read as written
+constexpr uint8_t CTRL_READ_ONES = 0xC0; // not implemented, read high
+
+// What the port itself drives on the four control pins.
+uint8_t ctrl_drive(uint8_t latch) { return (latch ^ PARPORT_CTRL_INVERT) & CTRL_PINS; }
+
+}  // namespace
+
+parport::parport(uint16_t base, chip_state& state, at90s1200* chip)
+    : base(base), state(state), chip(chip)
+{
+    uint8_t drive = ctrl_drive(state.ctrl_latch);
+    chip_reset = (state.data_latch & PIN_RESET) != 0;
+    chip_sck = (drive & PIN_SCK) != 0;
+    chip_mosi = (drive & PIN_MOSI) != 0;
+    if (chip != nullptr)
+        chip->pins(0, chip_reset, chip_sck, chip_mosi);
+}
+
+bool parport::decodes(uint16_t address) const
+{
+    return static_cast<uint16_t>(address - base) <= REG_CONTROL;
+}
+
+void parport::write(uint64_t time_ns, uint16_t address, uint8_t value)
+{
+    uint16_t reg = static_cast<uint16_t>(address - base);
+    if (reg == REG_DATA)
+        state.data_latch = value;
+    else if (reg == REG_CONTROL)
+        state.ctrl_latch = value;
+    else
+        return;
+    update_chip_pins(time_ns);
+}
+
+uint8_t parport::read(uint64_t time_ns, uint16_t address) const
+{
+    uint16_t reg = static_cast<uint16_t>(address - base);
+    if (reg == REG_DATA)
+        return state.data_latch;
+    if (reg == REG_STATUS)
+        return PARPORT_STATUS_IDLE;
+    // Open collector: a pin is high only while neither side pulls it low.
+    uint8_t pins = ctrl_drive(state.ctrl_latch);
+    if (chip != nullptr && chip->miso(time_ns) == miso_drive::low)
+        pins &= static_cast<uint8_t>(~PIN_MISO);
+    return static_cast<uint8_t>(((pins ^ PARPORT_CTRL_INVERT) & CTRL_PINS) |
+                                (state.ctrl_latch & CTRL_KEPT) | CTRL_READ_ONES);
+}
+
+void parport::update_chip_pins(uint64_t time_ns)
+{
+    uint8_t drive = ctrl_drive(state.ctrl_latch);
+    bool reset = (state.data_latch & PIN_RESET) != 0;
+    bool sck = (drive & PIN_SCK) != 0;
+    bool mosi = (drive & PIN_MOSI) != 0;
+    if (reset == chip_reset && sck == chip_sck && mosi == chip_mosi)
+        return;
+    chip_reset = reset;
+    chip_sck = sck;
+    chip_mosi = mosi;
+    if (chip != nullptr)
+        chip->pins(time_ns, reset, sck, mosi);
+}

@@ -1,0 +1,21 @@
+// The simulator's own command-line options, which come before the
+// programmer's words, and their help text.
+#pragma once
+
+#include <string>
+
+#include "pc/sim/sim_pc.hpp"
+
+struct sim_options {
+    sim_config config;
+    std::string chip_path;  // empty: the default state file
+    bool log = false;       // the chip's view on stderr
+    bool help = false;
+    int first_word = 1;     // index in argv of the programmer's first word
+};
+
+// 0: `options` filled from argv[1] on. 1: `error` says what is wrong, in one
+// line without the program's name.
+int sim_options_parse(int argc, char** argv, sim_options& options, std::string& error);
+
+extern const char* const sim_options_help;

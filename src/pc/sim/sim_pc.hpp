@@ -1,0 +1,57 @@
+// The simulated PC: a bus whose virtual clock advances only with port
+// accesses, the 8254 timer, the interrupt vector table, the BIOS table and a
+// parallel port with the adapter and an AT90S1200 in its socket.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "pc/pc_machine.hpp"
+#include "pc/sim/at90s1200.hpp"
+#include "pc/sim/chip_state.hpp"
+#include "pc/sim/event_log.hpp"
+
+struct sim_config {
+    uint16_t bios[4] = {0x378, 0, 0, 0};  // LPT1 to LPT4
+    bool adapter = true;                  // false: no adapter on any port
+    uint16_t adapter_base = 0;            // 0: the first non-zero BIOS entry
+    bool chip = true;                     // false: the adapter's socket is empty
+    uint64_t io_time_ns = 1000;           // the cost of one port access
+    uint32_t chip_clock_hz = 4000000;
+};
+
+struct port_access {
+    uint64_t time_ns;  // when the access took place
+    uint16_t address;
+    uint8_t value;     // written, or read back
+    bool write;
+};
+
+class sim_pc : public pc_machine {
+public:
+    // `state` gives the chip's memories and the port's levels at the start and
+    // receives the port's levels as they change; it must outlive the PC.
+    sim_pc(const sim_config& config, chip_state& state, event_log& log);
+    ~sim_pc() override;
+
+    void port_out(uint16_t address, uint8_t value) override;
+    uint8_t port_in(uint16_t address) override;
+    int_handler vector_get(uint8_t number) override;
+    void vector_set(uint8_t number, int_handler handler) override;
+    uint16_t lpt_base(unsigned n) override;
+
+    uint64_t now_ns() const;
+    // Every port access from now on is kept for accesses().
+    void record_accesses(bool on);
+    const std::vector<port_access>& accesses() const;
+    // The chip in the socket, nullptr when there is none.
+    const at90s1200* chip() const;
+    // True when the timer runs in its standard mode and INT 1Ch holds the
+    // default handler again, as a program must leave them.
+    bool timer_restored() const;
+
+private:
+    struct impl;
+    std::unique_ptr<impl> self;
+};

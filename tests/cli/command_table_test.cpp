@@ -1,0 +1,166 @@
+// The command lookup, its word count and range checks, and the number syntax.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/command_table.hpp"
+
+namespace {
+
+struct parsed {
+    cmd_code code;
+    std::string file;
+    uint16_t adr0;
+    uint16_t num;
+};
+
+parsed parse(std::vector<std::string> words)
+{
+    std::vector<char*> pointers;
+    for (std::string& w : words)
+        pointers.push_back(w.data());
+    cmd_request = {CMD_SYNTAX_ERROR, nullptr, 0xEEEE, 0xEEEE};
+    const cmd_code code = parse_command(static_cast<int>(pointers.size()), pointers.data());
+    EXPECT_EQ(cmd_request.code, code);
+    return {code, cmd_request.file_name ? cmd_request.file_name : "", cmd_request.adr0,
+            cmd_request.num};
+}
+
+TEST(parse_command, command_words_and_their_abbreviations)
+{
+    struct {
+        std::vector<std::string> words;
+        cmd_code code;
+    } cases[] = {
+        {{}, CMD_SYNTAX_ERROR},
+        {{"erase"}, CMD_ERASE_CHIP},
+        {{"er"}, CMD_ERASE_CHIP},
+        {{"erxyz"}, CMD_ERASE_CHIP},
+        {{"e"}, CMD_SYNTAX_ERROR},
+        {{"ec"}, CMD_ERASE_CHIP},
+        {{"erase", "junk", "1", "2"}, CMD_ERASE_CHIP},
+        {{"s"}, CMD_SIGNATURE},
+        {{"status"}, CMD_SIGNATURE},
+        {{"c"}, CMD_CHECK},
+        {{"clear"}, CMD_CHECK},
+        {{"rs"}, CMD_RESET},
+        {{"rst"}, CMD_RESET},
+        {{"r"}, CMD_SYNTAX_ERROR},
+        {{"reset"}, CMD_SYNTAX_ERROR},  // matches re, which needs a file
+        {{"wf"}, CMD_SYNTAX_ERROR},
+        {{"lw"}, CMD_LOCK_WRITE},
+        {{"lr"}, CMD_LOCK_READ_WRITE},
+        {{"l"}, CMD_SYNTAX_ERROR},
+        {{"xyz"}, CMD_SYNTAX_ERROR},
+        {{""}, CMD_SYNTAX_ERROR},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const std::string& w : c.words)
+            shown += "[" + w + "]";
+        EXPECT_EQ(parse(c.words).code, c.code) << shown;
+    }
+}
+
+TEST(parse_command, files_addresses_and_counts)
+{
+    struct {
+        std::vector<std::string> words;
+        parsed expected;
+    } cases[] = {
+        {{"reset", "out.bin"}, {CMD_READ_EEPROM, "out.bin", 0, 64}},
+        {{"wf", "a.bin"}, {CMD_WRITE_FLASH, "a.bin", 0, 1024}},
+        {{"wf", "a.bin", "1023"}, {CMD_WRITE_FLASH, "a.bin", 1023, 1}},
+        {{"rf", "a.bin", "1000", "100"}, {CMD_READ_FLASH, "a.bin", 1000, 24}},
+        {{"rf", "a.bin", "0x100", "0x10"}, {CMD_READ_FLASH, "a.bin", 256, 16}},
+        {{"rf", "a.bin", "010"}, {CMD_READ_FLASH, "a.bin", 8, 1016}},
+        {{"rf", "a.bin", "08"}, {CMD_READ_FLASH, "a.bin", 0, 1024}},
+        {{"rf", "a.bin", "0b101"}, {CMD_READ_FLASH, "a.bin", 5, 1019}},
+        {{"ve", "a.bin", "1", "2", "extra"}, {CMD_VERIFY_EEPROM, "a.bin", 1, 2}},
+        {{"ee", "10", "0"}, {CMD_ERASE_EEPROM, "", 10, 0}},
+        {{"ee", "5", "-1"}, {CMD_ERASE_EEPROM, "", 5, 59}},
+        {{"ee", "abc"}, {CMD_ERASE_EEPROM, "", 0, 64}},
+        {{"ee", "63"}, {CMD_ERASE_EEPROM, "", 63, 1}},
+        {{"ef", "100"}, {CMD_ERASE_EF, "", 100, 924}},
+        {{"ef", "1023", "5"}, {CMD_ERASE_EF, "", 1023, 1}},
+        {{"we", "a.bin", "0", "65536"}, {CMD_WRITE_EEPROM, "a.bin", 0, 0}},  // low 16 bits
+    };
+    for (const auto& c : cases) {
+        const parsed p = parse(c.words);
+        EXPECT_EQ(p.code, c.expected.code) << c.words[0];
+        EXPECT_EQ(p.file, c.expected.file) << c.words[0];
+        EXPECT_EQ(p.adr0, c.expected.adr0) << c.words[0];
+        EXPECT_EQ(p.num, c.expected.num) << c.words[0];
+    }
+}
+
+TEST(parse_command, addresses_outside_the_region)
+{
+    const std::vector<std::string> cases[] = {
+        {"wf", "a.bin", "1024"}, {"we", "a.bin", "64"}, {"ee", "-1"},
+        {"ef", "1024"},          {"rf", "a.bin", "0x10000400"},
+    };
+    for (const auto& words : cases)
+        EXPECT_EQ(parse(words).code, CMD_RANGE_ERROR) << words[0] << " " << words.back();
+}
+
+TEST(parse_number, syntax)
+{
+    struct {
+        const char* word;
+        int32_t value;
+    } cases[] = {
+        {"0", 0},
+        {"123", 123},
+        {"  \t\n\v\f\r42", 42},
+        {"+7", 7},
+        {"-1", -1},
+        {"0x1F", 31},
+        {"0X1f", 31},
+        {"0x", 0},
+        {"0b101", 5},
+        {"0B11", 3},
+        {"0b2", 0},
+        {"010", 8},
+        {"08", 0},
+        {"0779", 63},
+        {"12abc", 12},
+        {"abc", 0},
+        {"", 0},
+        {"-", 0},
+        {"0x7fffffff", INT32_MAX},
+        {"2147483648", INT32_MAX},
+        {"99999999999999999999999", INT32_MAX},
+        {"-2147483648", INT32_MIN},
+        {"-2147483649", INT32_MIN},
+        {"-0x80000001", INT32_MIN},
+        {"0x12345", 0x12345},
+        {"1\xB2", 1},  // a byte beyond ASCII ends the number
+        {"\xA0" "5", 0},
+        {"10x5", 10},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parse_number(c.word), c.value) << "\"" << c.word << "\"";
+}
+
+TEST(lower_case, only_ascii_letters_change)
+{
+    char word[] = "ERase\xC4\xD6_Z@[a";
+    lower_case(word);
+    EXPECT_STREQ(word, "erase\xC4\xD6_z@[a");
+}
+
+TEST(command_word_index, a_port_word_starts_with_a_digit_or_star)
+{
+    struct {
+        const char* first;
+        int index;
+    } cases[] = {{"2", 2}, {"0x378", 2}, {"*", 2}, {"9", 2}, {"sign", 1}, {"?", 1}, {"-", 1}};
+    for (const auto& c : cases) {
+        char* argv[] = {const_cast<char*>("prog"), const_cast<char*>(c.first), nullptr};
+        EXPECT_EQ(command_word_index(argv), c.index) << c.first;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,278 @@
+// Whole runs of the built lpt1200-sim: what the console shows, the exit
+// status, and what the chip and the files hold afterwards.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/run_sim.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+using bytes = std::vector<uint8_t>;
+
+struct run_test : ::testing::Test {
+    temp_dir dir;
+    std::string chip = dir.file("chip");
+
+    sim_run run(const std::vector<std::string>& words, const std::vector<std::string>& options = {})
+    {
+        std::vector<std::string> args = {"--chip", chip};
+        args.insert(args.end(), options.begin(), options.end());
+        args.insert(args.end(), words.begin(), words.end());
+        return run_sim(args, {}, dir.path);
+    }
+    std::string out(const std::vector<std::string>& words, const std::vector<std::string>& options = {})
+    {
+        const sim_run r = run(words, options);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        return r.out;
+    }
+    void write_file(const std::string& name, const bytes& data)
+    {
+        std::ofstream(dir.file(name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    }
+    bytes read_file(const std::string& name)
+    {
+        std::ifstream in(dir.file(name), std::ios::binary);
+        return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+};
+
+bytes pattern(size_t size, unsigned seed)
+{
+    bytes data(size);
+    for (size_t i = 0; i < size; ++i)
+        data[i] = static_cast<uint8_t>((i * 7 + seed * 13 + (i >> 8)) & 0xFF);
+    return data;
+}
+
+const char* const NOT_DETECTED = "\n\tError: port is not detected\n";
+const char* const RESET_OK = "\n\tReset chip... Ok";
+const char* const SYNTAX = "\n\tError: command syntax\n";
+const char* const INIT_ERROR = "\n\tInit error\n";
+const char* const PORT_LIST = "\n\tLPT1: 0378\n\tLPT2: 0000\n\tLPT3: 0000\n\tLPT4: 0000\n";
+
+TEST_F(run_test, paths_that_need_no_memory_operation)
+{
+    struct {
+        std::vector<std::string> options;
+        std::vector<std::string> words;
+        std::string out;
+        int status;
+    } cases[] = {
+        {{}, {"?"}, PORT_LIST, 0},
+        {{}, {"?x", "sign"}, PORT_LIST, 0},
+        {{"--bios", "0x3bc,0x378,0,0"}, {"?"},
+         "\n\tLPT1: 03BC\n\tLPT2: 0378\n\tLPT3: 0000\n\tLPT4: 0000\n", 0},
+        {{"--bios", "0,0,0,0"}, {"sign"}, NOT_DETECTED, 0},
+        {{}, {"2", "sign"}, NOT_DETECTED, 0},
+        {{}, {"0x0", "rst"}, NOT_DETECTED, 0},
+        {{}, {"rst"}, RESET_OK, 0},
+        {{}, {"RsT"}, RESET_OK, 0},
+        {{}, {"1", "rst"}, RESET_OK, 0},
+        {{}, {"*", "rst"}, RESET_OK, 0},
+        {{}, {"0x378", "rst"}, RESET_OK, 0},
+        {{"--bios", "0,0,0x278,0"}, {"rst"}, RESET_OK, 0},
+        {{"--no-chip"}, {"rst"}, RESET_OK, 0},
+        {{}, {"0x278", "rst"}, INIT_ERROR, 1},  // no adapter there
+        {{"--adapter", "none"}, {"rst"}, INIT_ERROR, 1},
+        {{"--adapter", "none"}, {"bogus"}, INIT_ERROR, 1},
+        {{}, {"bogus"}, SYNTAX, 1},
+        {{}, {"1"}, SYNTAX, 1},
+        {{}, {"wf"}, SYNTAX, 1},
+        {{}, {"we", "x.bin", "64"}, "\n\tError: <adr0> not fit to range\n", 1},
+        {{}, {"ee", "-1"}, "\n\tError: <adr0> not fit to range\n", 1},
+    };
+    for (const auto& c : cases) {
+        const sim_run r = run(c.words, c.options);
+        EXPECT_EQ(r.out, c.out) << c.words[0];
+        EXPECT_EQ(r.status, c.status) << c.words[0];
+        EXPECT_EQ(r.err, "") << c.words[0];
+    }
+}
+
+TEST_F(run_test, without_words_the_usage_text_and_status_1)
+{
+    const sim_run r = run({});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.rfind("  SPI-programmator software for Atmel AT90S1200\n\n  Use: ", 0), 0u);
+    EXPECT_NE(r.out.find("\n  default values: <adr0>=0, <num>=min(MEMSIZE-<adr0>,size(<infile>))\n"),
+              std::string::npos);
+}
+
+TEST_F(run_test, the_log_shows_one_programming_enable_for_rst)
+{
+    const sim_run r = run({"rst"}, {"--log"});
+    EXPECT_EQ(r.status, 0);
+    size_t enables = 0;
+    for (size_t at = r.err.find("AC 53 00 00"); at != std::string::npos;
+         at = r.err.find("AC 53 00 00", at + 1))
+        ++enables;
+    EXPECT_EQ(enables, 1u) << r.err;
+    EXPECT_NE(r.err.find("enter programming mode"), std::string::npos) << r.err;
+}
+
+TEST_F(run_test, a_new_chip_is_blank_and_answers_its_signature)
+{
+    EXPECT_EQ(out({"check"}),
+              "\n\tChip  : 1E 90 01, rc=00, Ok.\n\n\tCheck memory ... Flash: Ok, EEPROM: Ok.\n");
+    EXPECT_EQ(out({"erase"}), "\n\tErase chip ... Ok.\n");
+    EXPECT_EQ(out({"sign"}), "\n\tChip  : 1E 90 01, rc=00, Ok.\n");
+}
+
+TEST_F(run_test, flash_written_verified_and_read_back)
+{
+    const bytes image = pattern(1024, 1);
+    write_file("Image.BIN", image);
+    EXPECT_EQ(out({"wf", "Image.BIN"}),
+              "\n\tLoad data from file \"Image.BIN\" ... Ok.\n\tData write: adr0=0, num=1024 ... Ok.\n");
+    EXPECT_EQ(out({"vf", "Image.BIN"}),
+              "\n\tLoad data from file \"Image.BIN\" ... Ok.\n\tData verify: adr0=0, num=1024 ... Ok.\n");
+    EXPECT_EQ(out({"rf", "back.bin"}),
+              "\n\tData read: adr0=0, num=1024 ... Ok.\n\tSave data to file \"back.bin\" ... Ok.\n");
+    EXPECT_EQ(read_file("back.bin"), image);
+    EXPECT_EQ(out({"check"}),
+              "\n\tChip  : 1E 90 01, rc=00, Ok.\n\n\tCheck memory ... Flash: Error, EEPROM: Ok.\n");
+
+    // Without an erase, bits only fall: other data does not take.
+    write_file("other.bin", pattern(1024, 2));
+    out({"wf", "other.bin"});
+    EXPECT_EQ(out({"vf", "other.bin"}),
+              "\n\tLoad data from file \"other.bin\" ... Ok.\n\tData verify: adr0=0, num=1024 ... Error.\n");
+    out({"erase"});
+    out({"wf", "other.bin"});
+    EXPECT_NE(out({"vf", "other.bin"}).find("num=1024 ... Ok.\n"), std::string::npos);
+}
+
+TEST_F(run_test, eeprom_at_an_offset_and_range_erases)
+{
+    write_file("e.bin", {0x11, 0x22, 0x33, 0x44, 0x55});
+    EXPECT_EQ(out({"we", "e.bin", "10"}),
+              "\n\tLoad data from file \"e.bin\" ... Ok.\n\tData write: adr0=10, num=5 ... Ok.\n");
+    EXPECT_NE(out({"ve", "e.bin", "10"}).find("adr0=10, num=5 ... Ok.\n"), std::string::npos);
+    EXPECT_EQ(out({"re", "all.bin"}),
+              "\n\tData read: adr0=0, num=64 ... Ok.\n\tSave data to file \"all.bin\" ... Ok.\n");
+    bytes expected(64, 0xFF);
+    std::copy_n(bytes{0x11, 0x22, 0x33, 0x44, 0x55}.begin(), 5, expected.begin() + 10);
+    EXPECT_EQ(read_file("all.bin"), expected);
+
+    EXPECT_EQ(out({"ee", "11", "2"}), "\n\tErase EEPROM: adr0=11, num=2 ... Ok.\n");
+    out({"re", "all.bin"});
+    expected[11] = expected[12] = 0xFF;
+    EXPECT_EQ(read_file("all.bin"), expected);
+    EXPECT_EQ(out({"re", "part.bin", "11", "2"}),
+              "\n\tData read: adr0=11, num=2 ... Ok, Empty.\n\tSave data to file \"part.bin\" ... Ok.\n");
+
+    // ef is bounded by the flash size; the EEPROM addresses wrap on the chip.
+    EXPECT_EQ(out({"ef", "1000"}), "\n\tErase EEPROM: adr0=1000, num=24 ... Ok.\n");
+    out({"re", "all.bin"});
+    EXPECT_EQ(read_file("all.bin"), expected);  // 1000 to 1023 wrap to 40 to 63, blank already
+    EXPECT_EQ(out({"ef", "0"}), "\n\tErase EEPROM: adr0=0, num=1024 ... Ok.\n");
+    EXPECT_EQ(out({"check"}),
+              "\n\tChip  : 1E 90 01, rc=00, Ok.\n\n\tCheck memory ... Flash: Ok, EEPROM: Ok.\n");
+}
+
+TEST_F(run_test, lock_bits)
+{
+    const bytes first = pattern(1024, 3);
+    write_file("first.bin", first);
+    write_file("second.bin", bytes(16, 0x00));
+    out({"wf", "first.bin"});
+    EXPECT_EQ(out({"lw"}), "\n\tLock write ... Ok.\n");
+    out({"wf", "second.bin"});
+    EXPECT_NE(out({"vf", "second.bin"}).find("num=16 ... Error.\n"), std::string::npos);
+    out({"rf", "kept.bin"});
+    EXPECT_EQ(read_file("kept.bin"), first);
+
+    EXPECT_EQ(out({"lr"}), "\n\tLock read and write ... Ok.\n");
+    out({"rf", "locked.bin"});
+    bytes echo(1024);
+    for (size_t i = 0; i < echo.size(); ++i)
+        echo[i] = static_cast<uint8_t>((i >> 1) & 0xFF);  // the word address's low byte
+    EXPECT_EQ(read_file("locked.bin"), echo);
+    EXPECT_EQ(out({"sign"}), "\n\tChip  : 00 01 02, rc=00, Ok.\n");
+
+    out({"erase"});
+    EXPECT_EQ(out({"check"}),
+              "\n\tChip  : 1E 90 01, rc=00, Ok.\n\n\tCheck memory ... Flash: Ok, EEPROM: Ok.\n");
+}
+
+TEST_F(run_test, image_files_of_every_shape)
+{
+    bytes every_value(256);
+    for (size_t i = 0; i < 256; ++i)
+        every_value[i] = static_cast<uint8_t>(i);
+    write_file("short.bin", {0x0D, 0x0A, 0x1A, 0x00, 0xFF});
+    write_file("empty.bin", {});
+    write_file("40000.bin", pattern(40000, 4));
+    write_file("65537.bin", pattern(65537, 5));
+    write_file("values.bin", every_value);
+
+    EXPECT_EQ(out({"we", "short.bin"}),
+              "\n\tLoad data from file \"short.bin\" ... Ok.\n\tData write: adr0=0, num=5 ... Ok.\n");
+    out({"re", "short-back.bin", "0", "5"});
+    EXPECT_EQ(read_file("short-back.bin"), (bytes{0x0D, 0x0A, 0x1A, 0x00, 0xFF}));
+    EXPECT_EQ(out({"wf", "empty.bin"}),
+              "\n\tLoad data from file \"empty.bin\" ... Ok.\n\tData write: adr0=0, num=0 ... Ok.\n");
+    EXPECT_EQ(out({"rf", "nothing.bin", "0", "0"}),
+              "\n\tData read: adr0=0, num=0 ... Ok, Empty.\n\tSave data to file \"nothing.bin\" ... Ok.\n");
+    EXPECT_EQ(read_file("nothing.bin"), bytes{});
+    out({"wf", "values.bin", "256"});
+    out({"rf", "values-back.bin", "256", "256"});
+    EXPECT_EQ(read_file("values-back.bin"), every_value);
+    for (const char* big : {"40000.bin", "65537.bin"}) {
+        out({"erase"});
+        EXPECT_NE(out({"wf", big}).find("num=1024 ... Ok.\n"), std::string::npos);
+        out({"rf", "big-back.bin"});
+        const bytes whole = read_file(big);
+        EXPECT_EQ(read_file("big-back.bin"), bytes(whole.begin(), whole.begin() + 1024));
+    }
+}
+
+TEST_F(run_test, files_that_cannot_be_used)
+{
+    write_file("Upper.bin", {0x01});
+    std::filesystem::create_directory(dir.file("folder"));
+    write_file("keep.bin", {0x42, 0x43});
+    struct {
+        std::vector<std::string> words;
+        std::string out;
+        int status;
+    } cases[] = {
+        {{"wf", "missing.bin"},
+         "\n\tLoad data from file \"missing.bin\" ... \n\tError: can't open file \"missing.bin\"\n", 1},
+        {{"vf", "upper.bin"},  // names keep their case
+         "\n\tLoad data from file \"upper.bin\" ... \n\tError: can't open file \"upper.bin\"\n", 1},
+        {{"we", "folder"},
+         "\n\tLoad data from file \"folder\" ... \n\tError: can't open file \"folder\"\n", 1},
+        {{"rf", "no/such/dir/out.bin"},
+         "\n\tData read: adr0=0, num=1024 ... Ok, Empty.\n\tSave data to file \"no/such/dir/out.bin\" ... Error.\n",
+         0},
+        {{"re", "folder"},
+         "\n\tData read: adr0=0, num=64 ... Ok, Empty.\n\tSave data to file \"folder\" ... Error.\n", 0},
+    };
+    for (const auto& c : cases) {
+        const sim_run r = run(c.words);
+        EXPECT_EQ(r.out, c.out) << c.words[1];
+        EXPECT_EQ(r.status, c.status) << c.words[1];
+    }
+    EXPECT_EQ(read_file("keep.bin"), (bytes{0x42, 0x43}));
+    EXPECT_EQ(read_file("Upper.bin"), bytes{0x01});
+}
+
+TEST_F(run_test, without_a_chip_everything_reads_ff)
+{
+    write_file("data.bin", {0x12, 0x34});
+    EXPECT_EQ(out({"sign"}, {"--no-chip"}), "\n\tChip  : FF FF FF, rc=00, Ok.\n");
+    EXPECT_NE(out({"vf", "data.bin"}, {"--no-chip"}).find("num=2 ... Error.\n"), std::string::npos);
+    EXPECT_EQ(out({"rf", "blank.bin", "0", "4"}, {"--no-chip"}),
+              "\n\tData read: adr0=0, num=4 ... Ok, Empty.\n\tSave data to file \"blank.bin\" ... Ok.\n");
+}
+
+}  // namespace

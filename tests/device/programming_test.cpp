@@ -1,0 +1,96 @@
+// Entry into programming mode and the end-of-run sequence, as the port's
+// registers, the wires and the chip saw them.
+#include <gtest/gtest.h>
+
+#include "device/programming.hpp"
+#include "link/spi.hpp"
+#include "support/sim_bench.hpp"
+
+namespace {
+
+constexpr uint16_t DATA = 0x378;
+constexpr uint16_t CTRL = 0x37A;
+
+struct programming_test : ::testing::Test {
+    std::unique_ptr<sim_bench> bench;
+    void start(const sim_config& config = sim_config{})
+    {
+        bench = std::make_unique<sim_bench>(config);
+        tb_install();
+    }
+    void TearDown() override { tb_remove(); }
+
+    // When the data register was last written with `value`.
+    uint64_t data_write_time(uint8_t value) const
+    {
+        uint64_t when = 0;
+        for (const port_access& a : bench->pc->accesses())
+            if (a.write && a.address == DATA && a.value == value)
+                when = a.time_ns;
+        return when;
+    }
+};
+
+TEST_F(programming_test, entry_raises_the_lines_resets_and_sends_programming_enable)
+{
+    start();
+    ASSERT_EQ(enter_programming(), 0);
+    const std::vector<uint8_t> ctrl = bench->writes_to(CTRL);
+    ASSERT_GE(ctrl.size(), 2u);
+    EXPECT_EQ(ctrl[0], 0x0B);
+    EXPECT_EQ(ctrl[1], 0x05);
+    EXPECT_EQ(bench->writes_to(DATA), (std::vector<uint8_t>{0xF1, 0xF0}));
+    const auto sent = bench->instructions_sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], (std::array<uint8_t, 4>{0xAC, 0x53, 0x00, 0x00}));
+    ASSERT_EQ(bench->pc->chip()->instructions().size(), 1u);
+    EXPECT_TRUE(bench->pc->chip()->instructions()[0].carried_out);
+}
+
+TEST_F(programming_test, entry_holds_reset_high_then_low_100_ms_each_and_waits_20_ms)
+{
+    start();
+    enter_programming();
+    const uint64_t raised = data_write_time(0xF1);
+    const uint64_t lowered = data_write_time(0xF0);
+    const uint64_t enable_done = bench->wire_bytes().back().time_ns;
+    EXPECT_GE(ns_to_ticks(lowered - raised), TICKS_100MS);
+    EXPECT_LT(ns_to_ticks(lowered - raised), TICKS_100MS + 20u);
+    EXPECT_GE(ns_to_ticks(bench->wire_bytes().front().time_ns - lowered), TICKS_100MS);
+    EXPECT_GE(ns_to_ticks(bench->pc->now_ns() - enable_done), TICKS_20MS);
+    EXPECT_GE(bench->pc->now_ns(), 220000000u);
+}
+
+TEST_F(programming_test, entry_fails_without_an_adapter_after_the_same_waits)
+{
+    sim_config config;
+    config.adapter = false;
+    start(config);
+    EXPECT_EQ(enter_programming(), 1);
+    // 100 + 100 ms, the clock's 200 ms time-out, then 20 ms.
+    EXPECT_GE(bench->ticks_now(), 2u * TICKS_100MS + TICKS_200MS + TICKS_20MS);
+    EXPECT_LT(bench->ticks_now(), 2u * TICKS_100MS + TICKS_200MS + TICKS_20MS + 100u);
+}
+
+TEST_F(programming_test, the_end_pulses_reset_for_200_ms_and_leaves_e1)
+{
+    start();
+    ASSERT_EQ(enter_programming(), 0);
+    const size_t ctrl_before = bench->writes_to(CTRL).size();
+    leave_programming();
+    const std::vector<uint8_t> ctrl = bench->writes_to(CTRL);
+    EXPECT_EQ(std::vector<uint8_t>(ctrl.begin() + static_cast<long>(ctrl_before), ctrl.end()),
+              std::vector<uint8_t>{0x04});
+    EXPECT_EQ(bench->writes_to(DATA), (std::vector<uint8_t>{0xF1, 0xF0, 0xF2, 0xF1, 0xE1}));
+    const uint64_t pulse = data_write_time(0xF2);
+    uint64_t released = 0;
+    for (const port_access& a : bench->pc->accesses())
+        if (a.write && a.address == DATA && a.value == 0xF1 && a.time_ns > pulse)
+            released = a.time_ns;
+    EXPECT_GE(ns_to_ticks(released - pulse), TICKS_200MS);
+    EXPECT_LT(ns_to_ticks(released - pulse), TICKS_200MS + 20u);
+    EXPECT_EQ(bench->state.data_latch, 0xE1);
+    EXPECT_EQ(bench->state.ctrl_latch, 0x04);
+}
+
+}  // namespace

@@ -1,0 +1,398 @@
+// The AT90S1200 model seen from its pins: instructions bit-banged in at set
+// virtual times, answers read off MISO, memories and the event log checked.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pc/sim/at90s1200.hpp"
+#include "pc/sim/chip_driver.hpp"
+
+namespace {
+
+constexpr uint64_t MS = 1000000;
+
+struct bench {
+    chip_state state = blank_chip_state();
+    event_log log{nullptr, true};
+    at90s1200 chip;
+    chip_driver drive;
+
+    explicit bench(uint32_t clock_hz = 4000000, bool reset_at_start = true)
+        : chip(state, log, clock_hz), drive(chip, reset_at_start)
+    {
+    }
+
+    uint8_t read(const frame4& tx) { return drive.transfer(tx)[3]; }
+    // A write and the wait a correct programmer makes after it.
+    void write(const frame4& tx)
+    {
+        drive.transfer(tx);
+        drive.wait(4 * MS);
+    }
+    bool last_carried_out() const { return chip.instructions().back().carried_out; }
+    bool logged(const std::string& text) const
+    {
+        for (const std::string& line : log.lines())
+            if (line.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+};
+
+TEST(Chip, ProgrammingEnableNeedsResetLow20ms)
+{
+    struct {
+        uint64_t held_ns;  // RESET low until the first rising edge of Programming Enable
+        bool accepted;
+    } const cases[] = {{20 * MS - 1, false}, {20 * MS, true}, {100 * MS, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.held_ns);
+        bench b;
+        b.drive.enter(c.held_ns - b.drive.low_ns);
+        EXPECT_EQ(b.last_carried_out(), c.accepted);
+        EXPECT_EQ(b.logged("enter programming mode"), c.accepted);
+        EXPECT_EQ(b.logged("timing violation: RESET low"), !c.accepted);
+        EXPECT_EQ(b.chip.miso(b.drive.now_ns) == miso_drive::none, !c.accepted);
+    }
+}
+
+TEST(Chip, ResetFoundLowCountsAsHeldLongEnough)
+{
+    bench b(4000000, false);
+    b.drive.wait(1 * MS);
+    b.drive.transfer({0xAC, 0x53, 0x00, 0x00});
+    EXPECT_TRUE(b.last_carried_out());
+}
+
+TEST(Chip, MisoUndrivenUntilEnabledThenEchoesThePreviousByte)
+{
+    bench b;
+    EXPECT_EQ(b.chip.miso(b.drive.now_ns), miso_drive::none);
+    const frame4 enable_answer = b.drive.enter();
+    EXPECT_EQ(enable_answer, (frame4{0xFF, 0xFF, 0xFF, 0xFF}));  // no echo of 0x53
+    EXPECT_EQ(b.drive.transfer({0xC0, 0x00, 0x05, 0x77}), (frame4{0x00, 0xC0, 0x00, 0x05}));
+    EXPECT_EQ(b.drive.transfer({0xC0, 0x00, 0x06, 0x12}), (frame4{0x77, 0xC0, 0x00, 0x06}));
+}
+
+TEST(Chip, InstructionsBeforeEnableAreIgnored)
+{
+    bench b;
+    b.drive.set_reset(false);
+    b.drive.wait(25 * MS);
+    b.drive.transfer({0xC0, 0x00, 0x05, 0x12});
+    EXPECT_FALSE(b.last_carried_out());
+    EXPECT_EQ(b.state.eeprom[5], 0xFF);
+    EXPECT_EQ(b.chip.miso(b.drive.now_ns), miso_drive::none);
+    EXPECT_TRUE(b.logged("C0 00 05 12 Write EEPROM address 0x05 = 0x12: not carried out, not in programming mode"));
+}
+
+TEST(Chip, ReadsFindTheAddressedByte)
+{
+    struct {
+        const char* what;
+        frame4 tx;
+        uint8_t data;
+    } const cases[] = {
+        {"flash low byte", {0x20, 0x00, 0x05, 0x55}, 0x12},
+        {"flash high byte", {0x28, 0x00, 0x05, 0x55}, 0x34},
+        {"flash last byte", {0x28, 0x01, 0xFF, 0x55}, 0x5A},
+        {"flash word wraps at 9 bits", {0x28, 0x03, 0xFF, 0x55}, 0x5A},
+        {"flash ignores high address bits", {0x20, 0xFE, 0x05, 0x55}, 0x12},
+        {"EEPROM", {0xA0, 0x00, 0x3F, 0x55}, 0x63},
+        {"EEPROM wraps at 6 bits", {0xA0, 0x00, 0x40, 0x55}, 0x40},
+        {"EEPROM ignores byte 1", {0xA0, 0x12, 0x3F, 0x55}, 0x63},
+        {"signature 0", {0x30, 0x00, 0x00, 0x00}, 0x1E},
+        {"signature 1", {0x30, 0x00, 0x01, 0x00}, 0x90},
+        {"signature 2", {0x30, 0x00, 0x02, 0x00}, 0x01},
+        {"signature 3", {0x30, 0x00, 0x03, 0x00}, 0xFF},
+        {"signature don't-care bits", {0x30, 0xAB, 0xFE, 0x00}, 0x90},
+    };
+    bench b;
+    b.state.flash[10] = 0x12;
+    b.state.flash[11] = 0x34;
+    b.state.flash[1023] = 0x5A;
+    b.state.eeprom[63] = 0x63;
+    b.state.eeprom[0] = 0x40;
+    b.drive.enter();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(b.read(c.tx), c.data);
+        EXPECT_TRUE(b.last_carried_out());
+    }
+    EXPECT_TRUE(b.logged("28 01 FF 55 Read Program Memory word 0x1FF high -> 0x5A"));
+}
+
+TEST(Chip, WritesChangeOnlyTheAddressedByte)
+{
+    struct {
+        const char* what;
+        frame4 tx;
+        bool flash;
+        unsigned index;
+        uint8_t before;
+        uint8_t after;
+    } const cases[] = {
+        {"flash low byte", {0x40, 0x00, 0x05, 0xA5}, true, 10, 0xFF, 0xA5},
+        {"flash high byte", {0x48, 0x00, 0x05, 0xA5}, true, 11, 0xFF, 0xA5},
+        {"flash word bit 8", {0x48, 0x01, 0x00, 0x11}, true, 513, 0xFF, 0x11},
+        {"flash word wraps at 9 bits", {0x40, 0x02, 0x05, 0x3C}, true, 10, 0xFF, 0x3C},
+        {"flash bits only fall", {0x40, 0x00, 0x05, 0x3C}, true, 10, 0xF0, 0x30},
+        {"EEPROM", {0xC0, 0x00, 0x3F, 0x5A}, false, 63, 0xFF, 0x5A},
+        {"EEPROM overwrites", {0xC0, 0x00, 0x05, 0xFF}, false, 5, 0x00, 0xFF},
+        {"EEPROM wraps at 6 bits", {0xC0, 0x01, 0x45, 0x12}, false, 5, 0x34, 0x12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bench b;
+        (c.flash ? b.state.flash[c.index] : b.state.eeprom[c.index]) = c.before;
+        chip_state expected = b.state;
+        (c.flash ? expected.flash[c.index] : expected.eeprom[c.index]) = c.after;
+        b.drive.enter();
+        b.write(c.tx);
+        EXPECT_TRUE(b.last_carried_out());
+        EXPECT_EQ(b.state.flash, expected.flash);
+        EXPECT_EQ(b.state.eeprom, expected.eeprom);
+    }
+}
+
+TEST(Chip, LockBitsDisableWritesThenReads)
+{
+    struct {
+        uint8_t lock_byte;
+        bool writes;
+        bool reads;
+    } const cases[] = {
+        {0xE6, true, true},    // nothing programmed
+        {0xE2, true, true},    // LB2 alone has no effect
+        {0xE4, false, true},   // LB1: no more writes
+        {0xE0, false, false},  // LB1 and LB2: no reads either
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lock_byte);
+        bench b;
+        b.state.flash[0x6E] = 0x42;
+        b.state.eeprom[0x21] = 0x24;
+        b.drive.enter();
+        b.write({0xAC, c.lock_byte, 0x00, 0x00});
+        EXPECT_TRUE(b.last_carried_out());
+
+        b.write({0x40, 0x00, 0x10, 0x00});
+        EXPECT_EQ(b.last_carried_out(), c.writes);
+        EXPECT_EQ(b.state.flash[0x20], c.writes ? 0x00 : 0xFF);
+        b.write({0xC0, 0x00, 0x10, 0x00});
+        EXPECT_EQ(b.state.eeprom[0x10], c.writes ? 0x00 : 0xFF);
+
+        // A refused read shifts out the echo of byte 2.
+        EXPECT_EQ(b.read({0x20, 0x00, 0x37, 0x55}), c.reads ? 0x42 : 0x37);
+        EXPECT_EQ(b.last_carried_out(), c.reads);
+        EXPECT_EQ(b.read({0xA0, 0x00, 0x21, 0x55}), c.reads ? 0x24 : 0x21);
+        EXPECT_EQ(b.read({0x30, 0x00, 0x00, 0x00}), c.reads ? 0x1E : 0x00);
+        EXPECT_EQ(b.read({0x30, 0x00, 0x02, 0x00}), c.reads ? 0x01 : 0x02);
+    }
+}
+
+TEST(Chip, LockBitsStayProgrammedUntilChipErase)
+{
+    bench b;
+    b.drive.enter();
+    b.write({0xAC, 0xE4, 0x00, 0x00});
+    b.write({0xAC, 0xFE, 0x00, 0x00});
+    b.drive.enter();
+    b.write({0xC0, 0x00, 0x01, 0x00});
+    EXPECT_TRUE(b.state.lb1);
+    EXPECT_EQ(b.state.eeprom[1], 0xFF);
+    EXPECT_TRUE(b.logged("write locked (LB1)"));
+}
+
+TEST(Chip, ChipEraseClearsAllThenWaitsForResetPulse)
+{
+    bench b;
+    b.state.flash[7] = 0x00;
+    b.state.eeprom[9] = 0x00;
+    b.state.lb1 = true;
+    b.state.lb2 = true;
+    b.drive.enter();
+    b.drive.transfer({0xAC, 0x80, 0x00, 0x00});
+    EXPECT_TRUE(b.last_carried_out());
+    EXPECT_EQ(b.state.flash, blank_chip_state().flash);
+    EXPECT_EQ(b.state.eeprom, blank_chip_state().eeprom);
+    EXPECT_FALSE(b.state.lb1);
+    EXPECT_FALSE(b.state.lb2);
+
+    b.drive.wait(10 * MS);
+    b.write({0xC0, 0x00, 0x09, 0x12});
+    EXPECT_FALSE(b.last_carried_out());
+    EXPECT_EQ(b.state.eeprom[9], 0xFF);
+    EXPECT_TRUE(b.logged("needs a RESET pulse"));
+
+    b.drive.enter();
+    b.write({0xC0, 0x00, 0x09, 0x12});
+    EXPECT_TRUE(b.last_carried_out());
+    EXPECT_EQ(b.state.eeprom[9], 0x12);
+    EXPECT_FALSE(b.logged("timing violation"));
+}
+
+TEST(Chip, ChipEraseEndedTooEarlyIsReported)
+{
+    bench b;
+    b.drive.enter();
+    b.drive.transfer({0xAC, 0x9F, 0xAA, 0x55});  // don't-care bits set
+    EXPECT_TRUE(b.last_carried_out());
+    b.drive.wait(5 * MS);
+    b.drive.set_reset(true);
+    EXPECT_TRUE(b.logged("timing violation: RESET raised"));
+}
+
+TEST(Chip, InstructionDuringWriteCycleIsRefused)
+{
+    bench b;
+    b.drive.enter();
+    b.drive.transfer({0xC0, 0x00, 0x05, 0x12});
+    const uint64_t written = b.drive.last_rise_ns();
+    b.drive.wait(1 * MS);
+    b.drive.transfer({0xC0, 0x00, 0x06, 0x34});
+    const uint64_t left = written + 3900000 - b.drive.last_rise_ns();
+    EXPECT_FALSE(b.last_carried_out());
+    EXPECT_EQ(b.state.eeprom[6], 0xFF);
+    EXPECT_TRUE(b.logged("timing violation: chip busy for another " + std::to_string(left) + " ns"));
+}
+
+TEST(Chip, ReadDuringWriteCycleGivesFF)
+{
+    bench b;
+    b.drive.enter();
+    b.drive.transfer({0xC0, 0x00, 0x05, 0x12});
+    EXPECT_EQ(b.read({0xA0, 0x00, 0x05, 0x55}), 0xFF);
+    EXPECT_FALSE(b.last_carried_out());
+    EXPECT_TRUE(b.logged("timing violation: chip busy"));
+    b.drive.wait(4 * MS);
+    EXPECT_EQ(b.read({0xA0, 0x00, 0x05, 0x55}), 0x12);
+}
+
+TEST(Chip, WriteCycleTimeIsSettable)
+{
+    struct {
+        uint64_t write_time_ns;
+        bool second_carried_out;
+    } const cases[] = {{3900000, true}, {9000000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.write_time_ns);
+        bench b;
+        b.chip.set_write_time_ns(c.write_time_ns);
+        b.drive.enter();
+        b.write({0xAC, 0xE2, 0x00, 0x00});  // lock bits take a write cycle too
+        b.write({0x40, 0x00, 0x00, 0x00});
+        EXPECT_EQ(b.last_carried_out(), c.second_carried_out);
+    }
+}
+
+TEST(Chip, SckWidthsAreCheckedAgainstTheChipClock)
+{
+    struct {
+        uint32_t clock_hz;
+        uint64_t low_ns;
+        uint64_t high_ns;
+        const char* violation;  // nullptr: none
+    } const cases[] = {
+        {4000000, 251, 1001, nullptr},
+        {4000000, 250, 2000, "timing violation: SCK low 250 ns, needs more than 250 ns"},
+        {4000000, 1000, 1000, "timing violation: SCK high 1000 ns, needs more than 1000 ns"},
+        {1000000, 1001, 4001, nullptr},
+        {1000000, 1001, 4000, "timing violation: SCK high 4000 ns, needs more than 4000 ns"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.low_ns);
+        SCOPED_TRACE(c.high_ns);
+        bench b(c.clock_hz);
+        b.drive.low_ns = c.low_ns;
+        b.drive.high_ns = c.high_ns;
+        b.drive.enter();
+        const bool violated = c.violation != nullptr;
+        EXPECT_EQ(b.last_carried_out(), !violated);
+        if (violated) {
+            EXPECT_TRUE(b.logged(c.violation));
+            EXPECT_TRUE(b.logged("out of step"));
+        } else {
+            EXPECT_FALSE(b.logged("timing violation"));
+        }
+    }
+}
+
+TEST(Chip, StrayEdgePutsChipOutOfStepUntilResetPulse)
+{
+    bench b;
+    b.state.eeprom[5] = 0x55;
+    b.drive.enter();
+    b.drive.clock_bit(false);
+    b.drive.transfer({0xA0, 0x00, 0x05, 0x00});
+    EXPECT_TRUE(b.logged("out of step"));
+    for (int i = 0; i < 3; ++i) {
+        b.write({0xC0, 0x00, 0x05, 0x12});
+        EXPECT_FALSE(b.last_carried_out());
+    }
+    EXPECT_EQ(b.state.eeprom[5], 0x55);
+    EXPECT_NE(b.chip.miso(b.drive.now_ns), miso_drive::none);  // still echoing
+
+    b.drive.enter();
+    EXPECT_TRUE(b.logged("instruction cut short after 1 bit"));
+    b.write({0xC0, 0x00, 0x05, 0x12});
+    EXPECT_TRUE(b.last_carried_out());
+    EXPECT_EQ(b.state.eeprom[5], 0x12);
+}
+
+TEST(Chip, UnknownInstructionsPutChipOutOfStep)
+{
+    const frame4 cases[] = {
+        {0x00, 0x00, 0x00, 0x00}, {0xFF, 0xFF, 0xFF, 0xFF}, {0x21, 0x00, 0x00, 0x55},
+        {0x44, 0x00, 0x00, 0x00}, {0xAC, 0x00, 0x00, 0x00}, {0xAC, 0x52, 0x00, 0x00},
+    };
+    for (const frame4& tx : cases) {
+        SCOPED_TRACE(tx[0]);
+        bench b;
+        b.drive.enter();
+        b.drive.transfer(tx);
+        EXPECT_FALSE(b.last_carried_out());
+        EXPECT_TRUE(b.logged("out of step"));
+        b.write({0xC0, 0x00, 0x00, 0x00});
+        EXPECT_FALSE(b.last_carried_out());
+    }
+}
+
+TEST(Chip, RaisingResetLeavesProgrammingMode)
+{
+    bench b;
+    b.drive.enter();
+    for (int i = 0; i < 5; ++i)
+        b.drive.clock_bit(true);
+    b.drive.set_reset(true);
+    EXPECT_TRUE(b.logged("instruction cut short after 5 bits"));
+    EXPECT_TRUE(b.logged("leave programming mode"));
+    EXPECT_EQ(b.chip.miso(b.drive.now_ns), miso_drive::none);
+
+    b.drive.transfer({0xAC, 0x53, 0x00, 0x00});  // running normally: SCK is ignored
+    EXPECT_EQ(b.chip.instructions().size(), 1u);
+}
+
+TEST(Chip, InstructionsAreRecordedAsClockedIn)
+{
+    bench b;
+    b.drive.set_reset(false);
+    b.drive.wait(25 * MS);
+    b.drive.transfer({0x20, 0x00, 0x01, 0x55});
+    const uint64_t first = b.drive.last_rise_ns();
+    b.drive.transfer({0xAC, 0x53, 0x12, 0x34});
+    const uint64_t second = b.drive.last_rise_ns();
+
+    const auto& taken = b.chip.instructions();
+    ASSERT_EQ(taken.size(), 2u);
+    EXPECT_EQ(taken[0].time_ns, first);
+    EXPECT_EQ(taken[0].bytes, (frame4{0x20, 0x00, 0x01, 0x55}));
+    EXPECT_FALSE(taken[0].carried_out);
+    EXPECT_EQ(taken[1].time_ns, second);
+    EXPECT_EQ(taken[1].bytes, (frame4{0xAC, 0x53, 0x12, 0x34}));
+    EXPECT_TRUE(taken[1].carried_out);
+    EXPECT_EQ(b.log.lines().size(), 3u);
+    EXPECT_TRUE(b.logged("AC 53 12 34 Programming Enable"));
+}
+
+}  // namespace

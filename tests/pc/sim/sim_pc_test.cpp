@@ -1,0 +1,325 @@
+// The simulated PC as the programmer meets it: address decoding, the
+// parallel port's pins as the chip sees and drives them, virtual time,
+// INT 1Ch delivery, the access record, the saved latches and the timer check.
+#include "pc/sim/sim_pc.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "pc/vector_table.hpp"
+
+namespace {
+
+constexpr uint16_t DATA = 0x378;
+constexpr uint16_t STATUS = 0x379;
+constexpr uint16_t CONTROL = 0x37A;
+
+// Control pins by level, and the bits the port inverts on their way out.
+constexpr uint8_t SCK = 0x01;
+constexpr uint8_t MOSI = 0x02;
+constexpr uint8_t MISO = 0x04;
+constexpr uint8_t CTL3 = 0x08;
+constexpr uint8_t INVERT = 0x0B;
+
+constexpr uint64_t MS = 1000000;
+
+struct SimPc : ::testing::Test {
+    chip_state state = blank_chip_state();
+    event_log log{nullptr, true};
+    std::unique_ptr<sim_pc> pc;
+
+    void build(const sim_config& config = sim_config{}) { pc = std::make_unique<sim_pc>(config, state, log); }
+
+    void set_pins(uint8_t levels) { pc->port_out(CONTROL, levels ^ INVERT); }
+    bool miso_high() { return (pc->port_in(CONTROL) & MISO) != 0; }
+
+    // One byte, most significant bit first: MOSI set while SCK is low, then
+    // SCK pulsed. Returns the time of the last rising edge.
+    uint64_t send(uint8_t byte)
+    {
+        uint64_t rise = 0;
+        for (int bit = 7; bit >= 0; --bit) {
+            uint8_t mosi = (byte >> bit) & 1 ? MOSI : 0;
+            set_pins(MISO | CTL3 | mosi);
+            rise = pc->now_ns();
+            set_pins(SCK | MISO | CTL3 | mosi);
+            set_pins(MISO | CTL3 | mosi);
+        }
+        return rise;
+    }
+
+    // RESET high, SCK low; then RESET low for 21 ms and Programming Enable.
+    // One access per millisecond keeps every SCK phase long enough.
+    uint64_t enter_programming()
+    {
+        state.data_latch = 0x01;
+        state.ctrl_latch = (MISO | CTL3 | MOSI) ^ INVERT;
+        sim_config config;
+        config.io_time_ns = MS;
+        build(config);
+        pc->port_out(DATA, 0x00);
+        while (pc->now_ns() < 22 * MS)
+            pc->port_in(STATUS);
+        send(0xAC);
+        send(0x53);
+        send(0x00);
+        return send(0x00);
+    }
+};
+
+TEST_F(SimPc, OnlyTheTimerAndTheAdapterPortAnswer)
+{
+    const struct {
+        const char* name;
+        sim_config config;
+        uint16_t address;
+        uint8_t expected;
+    } cases[] = {
+        {"status register", {}, STATUS, 0x7F},
+        {"above the port", {}, 0x37B, 0xFF},
+        {"below the port", {}, 0x377, 0xFF},
+        {"LPT2 address", {}, 0x278, 0xFF},
+        {"MDA port address", {}, 0x3BC, 0xFF},
+        {"port 0", {}, 0x0000, 0xFF},
+        {"below the timer", {}, 0x3F, 0xFF},
+        {"above the timer", {}, 0x44, 0xFF},
+        {"no adapter: data", {.adapter = false}, DATA, 0xFF},
+        {"no adapter: control", {.adapter = false}, CONTROL, 0xFF},
+        {"first non-zero entry", {.bios = {0, 0x3BC, 0, 0}}, 0x3BD, 0x7F},
+        {"not the empty LPT1 default", {.bios = {0, 0x3BC, 0, 0}}, STATUS, 0xFF},
+        {"adapter on LPT2", {.bios = {0x378, 0x278, 0, 0}, .adapter_base = 0x278}, 0x279, 0x7F},
+        {"LPT1 without the adapter", {.bios = {0x378, 0x278, 0, 0}, .adapter_base = 0x278}, CONTROL, 0xFF},
+        {"no BIOS entry at all", {.bios = {0, 0, 0, 0}}, STATUS, 0xFF},
+        {"adapter where the BIOS found none", {.adapter_base = 0x3BC}, 0x3BD, 0x7F},
+    };
+    for (const auto& c : cases) {
+        build(c.config);
+        EXPECT_EQ(pc->port_in(c.address), c.expected) << c.name;
+    }
+}
+
+TEST_F(SimPc, WritesWithoutAnAdapterVanish)
+{
+    build({.adapter = false});
+    pc->port_out(DATA, 0xF1);
+    pc->port_out(CONTROL, 0x05);
+    EXPECT_EQ(pc->port_in(DATA), 0xFF);
+    EXPECT_EQ(pc->port_in(CONTROL), 0xFF);
+    EXPECT_EQ(state.data_latch, blank_chip_state().data_latch);
+    EXPECT_EQ(state.ctrl_latch, blank_chip_state().ctrl_latch);
+    EXPECT_EQ(pc->chip(), nullptr);
+}
+
+TEST_F(SimPc, ControlReadShowsThePinsThroughTheInversion)
+{
+    const struct {
+        uint8_t written;
+        uint8_t read;
+    } cases[] = {
+        {0x0B, 0xCB},  // all four pins low
+        {0x05, 0xC5},  // SCK low, the others high
+        {0x04, 0xC4},  // all four high
+        {0x00, 0xC0},  // MISO (not inverted) low, the others high
+        {0x3F, 0xFF},  // bits 4 and 5 read as written
+        {0xF4, 0xF4},  // bits 6 and 7 always read 1
+    };
+    build({.chip = false});
+    for (const auto& c : cases) {
+        pc->port_out(CONTROL, c.written);
+        EXPECT_EQ(pc->port_in(CONTROL), c.read) << "written 0x" << std::hex << int{c.written};
+    }
+}
+
+TEST_F(SimPc, TheChipClocksInWhatThePinsCarry)
+{
+    uint64_t last_rise = enter_programming();
+    ASSERT_NE(pc->chip(), nullptr);
+    const std::vector<chip_instruction>& taken = pc->chip()->instructions();
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0].bytes, (std::array<uint8_t, 4>{0xAC, 0x53, 0x00, 0x00}));
+    EXPECT_TRUE(taken[0].carried_out);
+    // Taken on the write that raised the SCK pin, not on the one that lowered it.
+    EXPECT_EQ(taken[0].time_ns, last_rise);
+}
+
+TEST_F(SimPc, ChipPullsMisoLowAgainstThePort)
+{
+    state.data_latch = 0x01;
+    build();
+    set_pins(MISO | CTL3 | MOSI);
+    EXPECT_TRUE(miso_high()) << "not driven before Programming Enable";
+
+    enter_programming();  // MISO now echoes the last byte, 0x00
+    EXPECT_FALSE(miso_high()) << "the port drives high, the chip pulls low";
+    send(0xFF);           // the echo of 0xFF comes next
+    EXPECT_TRUE(miso_high()) << "the chip leaves it high";
+    set_pins(CTL3 | MOSI);
+    EXPECT_FALSE(miso_high()) << "the port drives low";
+}
+
+TEST_F(SimPc, EmptySocketLeavesMisoToThePullUp)
+{
+    state.data_latch = 0x01;
+    build({.chip = false});
+    EXPECT_EQ(pc->chip(), nullptr);
+    pc->port_out(DATA, 0x00);
+    for (uint8_t byte : {0xAC, 0x53, 0x00, 0x00, 0x00})
+        send(byte);
+    EXPECT_TRUE(miso_high());
+}
+
+TEST_F(SimPc, EveryAccessCostsTheBusTime)
+{
+    for (uint64_t io_time : {uint64_t{1000}, uint64_t{250}, uint64_t{3 * MS}}) {
+        build({.io_time_ns = io_time});
+        pc->record_accesses(true);
+        EXPECT_EQ(pc->now_ns(), 0u);
+        pc->port_out(DATA, 0x01);
+        pc->port_in(0x1234);
+        pc->port_in(0x40);
+        EXPECT_EQ(pc->now_ns(), 3 * io_time);
+        ASSERT_EQ(pc->accesses().size(), 3u);
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(pc->accesses()[i].time_ns, i * io_time) << "io time " << io_time;
+    }
+}
+
+TEST_F(SimPc, RecordsEveryAccessWhileAsked)
+{
+    build();
+    pc->port_out(DATA, 0x11);
+    pc->record_accesses(true);
+    pc->port_out(DATA, 0xF1);
+    pc->port_out(CONTROL, 0x0B);
+    uint8_t control = pc->port_in(CONTROL);
+    pc->port_in(0x1234);
+    pc->record_accesses(false);
+    pc->port_out(DATA, 0x22);
+
+    const struct {
+        uint64_t time_ns;
+        uint16_t address;
+        uint8_t value;
+        bool write;
+    } expected[] = {
+        {1000, DATA, 0xF1, true},
+        {2000, CONTROL, 0x0B, true},
+        {3000, CONTROL, control, false},
+        {4000, 0x1234, 0xFF, false},
+    };
+    ASSERT_EQ(pc->accesses().size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const port_access& a = pc->accesses()[i];
+        EXPECT_EQ(a.time_ns, expected[i].time_ns) << i;
+        EXPECT_EQ(a.address, expected[i].address) << i;
+        EXPECT_EQ(a.value, expected[i].value) << i;
+        EXPECT_EQ(a.write, expected[i].write) << i;
+    }
+}
+
+std::vector<uint64_t> tick_times;
+sim_pc* ticking_pc = nullptr;
+void note_tick() { tick_times.push_back(ticking_pc->now_ns()); }
+
+TEST_F(SimPc, Int1ChComesAtTheFirstAccessAfterEachPeriodEnd)
+{
+    const struct {
+        uint64_t io_time_ns;
+        unsigned accesses;
+        std::vector<uint64_t> ticks_at;
+    } cases[] = {
+        // Period ends at 54.925 ms and 109.851 ms.
+        {MS, 120, {55 * MS, 110 * MS}},
+        // 200 ms is 238636 ticks: three period ends, then four more by 400 ms.
+        {200 * MS, 3, {200 * MS, 200 * MS, 200 * MS, 400 * MS, 400 * MS, 400 * MS, 400 * MS}},
+    };
+    for (const auto& c : cases) {
+        build({.io_time_ns = c.io_time_ns});
+        ticking_pc = pc.get();
+        tick_times.clear();
+        pc->vector_set(INT_TIMER_TICK, note_tick);
+        for (unsigned i = 0; i < c.accesses; ++i)
+            pc->port_in(0x80);
+        EXPECT_EQ(tick_times, c.ticks_at) << "io time " << c.io_time_ns;
+    }
+}
+
+uint16_t periods = 0;
+void count_period() { ++periods; }
+
+// The time base's way of reading the clock: period count, latched count,
+// and a retry when a period ended in between.
+uint32_t timestamp(sim_pc& pc)
+{
+    for (;;) {
+        uint16_t p = periods;
+        pc.port_out(0x43, 0x00);
+        uint8_t low = pc.port_in(0x40);
+        uint8_t high = pc.port_in(0x40);
+        if (p == periods)
+            return uint32_t{p} << 16 | ((65536u - (high << 8 | low)) & 0xFFFF);
+    }
+}
+
+TEST_F(SimPc, TimestampsStayInStepAcrossPeriodEnds)
+{
+    build();
+    pc->port_out(0x43, 0x34);
+    pc->port_out(0x40, 0x00);
+    pc->port_out(0x40, 0x00);
+    periods = 0;
+    pc->vector_set(INT_TIMER_TICK, count_period);
+    uint32_t previous = timestamp(*pc);
+    while (periods < 3) {
+        uint32_t now = timestamp(*pc);
+        ASSERT_GT(now, previous);
+        ASSERT_LT(now - previous, 10u) << "a step of a few ticks, never a whole period";
+        previous = now;
+    }
+}
+
+TEST_F(SimPc, PortLatchesComeFromAndGoToTheState)
+{
+    state.data_latch = 0x5A;
+    state.ctrl_latch = 0x31;  // pins: SCK high, MOSI low, MISO low, CTL3 high
+    build({.chip = false});
+    EXPECT_EQ(pc->port_in(DATA), 0x5A);
+    EXPECT_EQ(pc->port_in(CONTROL), 0xF1);
+
+    pc->port_out(DATA, 0xF1);
+    pc->port_out(CONTROL, 0x05);
+    pc->port_out(STATUS, 0x00);
+    EXPECT_EQ(state.data_latch, 0xF1);
+    EXPECT_EQ(state.ctrl_latch, 0x05);
+    EXPECT_EQ(pc->port_in(DATA), 0xF1);
+}
+
+TEST_F(SimPc, TimerRestoredNeedsMode3AndTheBiosVector)
+{
+    build();
+    EXPECT_TRUE(pc->timer_restored());
+    int_handler bios = pc->vector_get(INT_TIMER_TICK);
+
+    pc->port_out(0x43, 0x34);
+    EXPECT_FALSE(pc->timer_restored()) << "mode 2";
+    pc->port_out(0x43, 0x36);
+    EXPECT_TRUE(pc->timer_restored());
+
+    pc->vector_set(INT_TIMER_TICK, count_period);
+    EXPECT_FALSE(pc->timer_restored()) << "hook still on INT 1Ch";
+    pc->vector_set(INT_TIMER_TICK, bios);
+    EXPECT_TRUE(pc->timer_restored());
+}
+
+TEST_F(SimPc, BiosTableAsConfigured)
+{
+    build({.bios = {0x3BC, 0x378, 0, 0x278}});
+    EXPECT_EQ(pc->lpt_base(1), 0x3BC);
+    EXPECT_EQ(pc->lpt_base(2), 0x378);
+    EXPECT_EQ(pc->lpt_base(3), 0);
+    EXPECT_EQ(pc->lpt_base(4), 0x278);
+}
+
+}  // namespace

@@ -1,0 +1,17 @@
+// Runs the built lpt1200-sim as a child process and captures what it said.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct sim_run {
+    int status;  // the exit status, or 128 + the signal that killed it
+    std::string out;
+    std::string err;
+};
+
+// Runs lpt1200-sim with `args` (options, then the programmer's words) and no
+// standard input, adding `env` ("NAME=value", replacing a variable of that
+// name) to this process's environment, in the directory `cwd` when non-empty.
+sim_run run_sim(const std::vector<std::string>& args,
+                const std::vector<std::string>& env = {}, const std::string& cwd = "");
