@@ -63,13 +63,20 @@ uint16_t numbered_port(const char* word)
 
 }  // namespace
 
+uint16_t port_for_word(const char* word)
+{
+    if (word[0] == '?')
+        return 0;
+    return is_digit(word[0]) ? numbered_port(word) : first_available_port();
+}
+
 uint16_t select_port(const char* word)
 {
     if (word[0] == '?') {
         list_ports();
         return 0;
     }
-    const uint16_t base = is_digit(word[0]) ? numbered_port(word) : first_available_port();
+    const uint16_t base = port_for_word(word);
     if (base == 0) {
         std::printf("\n\tError: port is not detected\n");
         return 0;

@@ -7,4 +7,7 @@
 // lpt_port set up; 0 after the port list or the "not detected" error.
 uint16_t select_port(const char* word);
 void list_ports();
+// The base address the word names, as select_port chooses it, without
+// printing or touching lpt_port; 0 for none (and for "?").
+uint16_t port_for_word(const char* word);
 void print_usage(char** argv);

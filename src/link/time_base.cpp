@@ -2,6 +2,8 @@
 // tick through the whole period, and counts periods on INT 1Ch.
 #include "link/time_base.hpp"
 
+#include <cstdlib>
+
 #include "pc/pc.hpp"
 
 namespace {
@@ -9,12 +11,22 @@ namespace {
 // Written only by the hook; fetched afresh on every read.
 volatile uint16_t period_count = 0;
 int_handler saved_timer_vector = nullptr;
+bool installed = false;
+bool removal_at_exit = false;
 
 void set_timer_mode(uint8_t control_word)
 {
     port_out(PIT_CMD, control_word);
     port_out(PIT_CH0, 0x00);
     port_out(PIT_CH0, 0x00);
+}
+
+// However the process ends after tb_install (a signal included), the timer
+// and the vector are set back before it is gone.
+void remove_if_installed()
+{
+    if (installed)
+        tb_remove();
 }
 
 }  // namespace
@@ -31,6 +43,9 @@ void tb_install()
     set_timer_mode(0x34);
     saved_timer_vector = vector_get(TIMER_INT);
     vector_set(TIMER_INT, timer_hook);
+    installed = true;
+    if (!removal_at_exit)
+        removal_at_exit = std::atexit(remove_if_installed) == 0;
 }
 
 void tb_remove()
@@ -38,6 +53,7 @@ void tb_remove()
     set_timer_mode(0x36);
     if (saved_timer_vector != nullptr)
         vector_set(TIMER_INT, saved_timer_vector);
+    installed = false;
 }
 
 timestamp tb_now()

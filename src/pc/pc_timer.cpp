@@ -11,7 +11,7 @@ uint64_t ticks_from_ns(uint64_t ns)
     return ns / NS_PER_S * PIT_INPUT_HZ + ns % NS_PER_S * PIT_INPUT_HZ / NS_PER_S;
 }
 
-void pc_timer_deliver(pit8254& pit, const vector_table& vectors, uint64_t tick)
+void pc_timer_raise(pit8254& pit, const vector_table& vectors, uint64_t tick)
 {
     for (uint64_t ends = pit_period_ends(pit, tick); ends > 0; --ends) {
         int_handler handler = vector_table_get(vectors, INT_TIMER_TICK);

@@ -13,5 +13,12 @@
 uint64_t ticks_from_ns(uint64_t ns);
 
 // Calls the INT 1Ch handler once for every period of channel 0 that ended at
-// or before `tick` and was not delivered yet. Called before each port access.
-void pc_timer_deliver(pit8254& pit, const vector_table& vectors, uint64_t tick);
+// or before `tick` and was not delivered yet.
+void pc_timer_raise(pit8254& pit, const vector_table& vectors, uint64_t tick);
+
+// Called before each port access: most find nothing due and return at once.
+inline void pc_timer_deliver(pit8254& pit, const vector_table& vectors, uint64_t tick)
+{
+    if (pit_period_due(pit, tick))
+        pc_timer_raise(pit, vectors, tick);
+}

@@ -33,7 +33,8 @@ uint32_t current_count(const pit8254& pit, uint64_t tick)
         return pit.count - static_cast<uint32_t>(elapsed % pit.count);
     if (pit.mode == 3)
         return square_wave_count(pit.count, static_cast<uint32_t>(elapsed % pit.count));
-    // The one-shot modes count on past zero, wrapping through 0xFFFF.
+    // Modes 0, 1, 4 and 5 (the PC's gate is always high) count once through
+    // zero and on, wrapping through 0xFFFF.
     return (pit.count - static_cast<uint32_t>(elapsed & 0xFFFF)) & 0xFFFF;
 }
 
@@ -66,10 +67,10 @@ void control_word(pit8254& pit, uint8_t value, uint64_t tick)
         return;
     }
     hold_ends(pit, tick);
+    pit.held_count = current_count(pit, tick);
     uint8_t mode = (value >> 1) & 7;
     pit.mode = mode >= 6 ? mode - 4 : mode;
     pit.access = access;
-    pit.held_count = current_count(pit, tick);
     pit.running = false;
     pit.next_end = NO_END;
     pit.write_high_next = false;

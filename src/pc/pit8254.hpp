@@ -44,5 +44,11 @@ uint8_t pit_read(pit8254& pit, uint16_t port, uint64_t tick);
 // How many timer periods have ended at or before `tick` since the last call.
 uint64_t pit_period_ends(pit8254& pit, uint64_t tick);
 
+// True when pit_period_ends would report any; cheap enough for every access.
+inline bool pit_period_due(const pit8254& pit, uint64_t tick)
+{
+    return tick >= pit.next_end || pit.ends_pending != 0;
+}
+
 // The channel's mode, 0 to 5.
 uint8_t pit_mode(const pit8254& pit);

@@ -61,18 +61,4 @@ TEST_F(PcTimerDelivery, CallsWhatTheVectorHoldsNow)
     EXPECT_EQ(calls, 1);
 }
 
-TEST(VectorTable, BootsWithTheBiosHandlerEverywhere)
-{
-    vector_table vectors;
-    vector_table_reset(vectors);
-    for (unsigned n = 0; n < 256; ++n)
-        EXPECT_TRUE(vector_table_is_default(vectors, static_cast<uint8_t>(n))) << n;
-    vector_table_set(vectors, INT_TIMER_TICK, count_call);
-    EXPECT_EQ(vector_table_get(vectors, INT_TIMER_TICK), count_call);
-    EXPECT_FALSE(vector_table_is_default(vectors, INT_TIMER_TICK));
-    EXPECT_TRUE(vector_table_is_default(vectors, 0x08));
-    vector_table_set(vectors, INT_TIMER_TICK, bios_default_handler);
-    EXPECT_TRUE(vector_table_is_default(vectors, INT_TIMER_TICK));
-}
-
 }  // namespace

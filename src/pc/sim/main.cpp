@@ -10,6 +10,7 @@
 
 #include "cli/run.hpp"
 #include "pc/console.hpp"
+#include "pc/interrupt.hpp"
 #include "pc/pc_machine.hpp"
 #include "pc/sim/chip_file.hpp"
 #include "pc/sim/event_log.hpp"
@@ -83,6 +84,7 @@ int main(int argc, char** argv)
     pc_install(run.pc.get());
     console_setup();
     std::atexit(save_at_exit);
+    interrupt_install();
 
     run.words.push_back(argv[0]);
     for (int i = run.options.first_word; i < argc; ++i)

@@ -34,11 +34,6 @@ parport::parport(uint16_t base, chip_state& state, at90s1200* chip)
         chip->pins(0, chip_reset, chip_sck, chip_mosi);
 }
 
-bool parport::decodes(uint16_t address) const
-{
-    return static_cast<uint16_t>(address - base) <= REG_CONTROL;
-}
-
 void parport::write(uint64_t time_ns, uint16_t address, uint8_t value)
 {
     uint16_t reg = static_cast<uint16_t>(address - base);

@@ -19,7 +19,7 @@ public:
     parport(uint16_t base, chip_state& state, at90s1200* chip);
 
     // True for base, base + 1 and base + 2.
-    bool decodes(uint16_t address) const;
+    bool decodes(uint16_t address) const { return static_cast<uint16_t>(address - base) <= 2; }
     void write(uint64_t time_ns, uint16_t address, uint8_t value);
     uint8_t read(uint64_t time_ns, uint16_t address) const;
 

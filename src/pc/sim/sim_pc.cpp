@@ -30,6 +30,40 @@ uint16_t adapter_address(const sim_config& config)
     return 0;
 }
 
+constexpr uint64_t NS_PER_S = 1000000000;
+
+// Virtual time in nanoseconds and in timer ticks, advanced together by fixed
+// steps so that no access pays for a division. `tick_rest` is what the tick
+// count leaves over: ns × PIT_INPUT_HZ = ticks × 10^9 + tick_rest.
+struct sim_clock {
+    uint64_t ns = 0;
+    uint64_t ticks = 0;
+    uint64_t tick_rest = 0;
+    uint64_t step_ns = 0;
+    uint64_t step_ticks = 0;
+    uint64_t step_rest = 0;
+};
+
+sim_clock clock_with_step(uint64_t step_ns)
+{
+    sim_clock clock;
+    clock.step_ns = step_ns;
+    clock.step_ticks = ticks_from_ns(step_ns);
+    clock.step_rest = step_ns % NS_PER_S * PIT_INPUT_HZ % NS_PER_S;
+    return clock;
+}
+
+void clock_step(sim_clock& clock)
+{
+    clock.ns += clock.step_ns;
+    clock.ticks += clock.step_ticks;
+    clock.tick_rest += clock.step_rest;
+    if (clock.tick_rest >= NS_PER_S) {
+        clock.tick_rest -= NS_PER_S;
+        ++clock.ticks;
+    }
+}
+
 }  // namespace
 
 struct sim_pc::impl {
@@ -37,11 +71,17 @@ struct sim_pc::impl {
 
     // Every access happens at the current time, after the interrupts that
     // became due, and then costs its bus time.
-    uint64_t begin_access();
-    void end_access(uint16_t address, uint8_t value, bool write);
+    void begin_access() { pc_timer_deliver(pit, vectors, clock.ticks); }
+    void end_access(uint16_t address, uint8_t value, bool write)
+    {
+        if (recording)
+            record(address, value, write);
+        clock_step(clock);
+    }
+    void record(uint16_t address, uint8_t value, bool write);
 
     sim_config config;
-    uint64_t now_ns = 0;
+    sim_clock clock;
     pit8254 pit;
     vector_table vectors;
     std::optional<at90s1200> chip;
@@ -50,7 +90,8 @@ struct sim_pc::impl {
     std::vector<port_access> recorded;
 };
 
-sim_pc::impl::impl(const sim_config& config, chip_state& state, event_log& log) : config(config)
+sim_pc::impl::impl(const sim_config& config, chip_state& state, event_log& log)
+    : config(config), clock(clock_with_step(config.io_time_ns))
 {
     pit_reset(pit);
     vector_table_reset(vectors);
@@ -62,18 +103,9 @@ sim_pc::impl::impl(const sim_config& config, chip_state& state, event_log& log) 
     port.emplace(base, state, chip ? &*chip : nullptr);
 }
 
-uint64_t sim_pc::impl::begin_access()
+void sim_pc::impl::record(uint16_t address, uint8_t value, bool write)
 {
-    uint64_t tick = ticks_from_ns(now_ns);
-    pc_timer_deliver(pit, vectors, tick);
-    return tick;
-}
-
-void sim_pc::impl::end_access(uint16_t address, uint8_t value, bool write)
-{
-    if (recording)
-        recorded.push_back({now_ns, address, value, write});
-    now_ns += config.io_time_ns;
+    recorded.push_back({clock.ns, address, value, write});
 }
 
 sim_pc::sim_pc(const sim_config& config, chip_state& state, event_log& log)
@@ -85,22 +117,22 @@ sim_pc::~sim_pc() = default;
 
 void sim_pc::port_out(uint16_t address, uint8_t value)
 {
-    uint64_t tick = self->begin_access();
+    self->begin_access();
     if (is_pit_port(address))
-        pit_write(self->pit, address, value, tick);
+        pit_write(self->pit, address, value, self->clock.ticks);
     else if (self->port && self->port->decodes(address))
-        self->port->write(self->now_ns, address, value);
+        self->port->write(self->clock.ns, address, value);
     self->end_access(address, value, true);
 }
 
 uint8_t sim_pc::port_in(uint16_t address)
 {
-    uint64_t tick = self->begin_access();
+    self->begin_access();
     uint8_t value = UNMAPPED_READ;
     if (is_pit_port(address))
-        value = pit_read(self->pit, address, tick);
+        value = pit_read(self->pit, address, self->clock.ticks);
     else if (self->port && self->port->decodes(address))
-        value = self->port->read(self->now_ns, address);
+        value = self->port->read(self->clock.ns, address);
     self->end_access(address, value, false);
     return value;
 }
@@ -117,7 +149,7 @@ uint16_t sim_pc::lpt_base(unsigned n)
     return n >= 1 && n <= 4 ? self->config.bios[n - 1] : 0;
 }
 
-uint64_t sim_pc::now_ns() const { return self->now_ns; }
+uint64_t sim_pc::now_ns() const { return self->clock.ns; }
 
 void sim_pc::record_accesses(bool on) { self->recording = on; }
 

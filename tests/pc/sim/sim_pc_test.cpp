@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "pc/pc_timer.hpp"
 #include "pc/vector_table.hpp"
 
 namespace {
@@ -30,7 +31,10 @@ struct SimPc : ::testing::Test {
     event_log log{nullptr, true};
     std::unique_ptr<sim_pc> pc;
 
-    void build(const sim_config& config = sim_config{}) { pc = std::make_unique<sim_pc>(config, state, log); }
+    void build(const sim_config& config = sim_config{})
+    {
+        pc = std::make_unique<sim_pc>(config, state, log);
+    }
 
     void set_pins(uint8_t levels) { pc->port_out(CONTROL, levels ^ INVERT); }
     bool miso_high() { return (pc->port_in(CONTROL) & MISO) != 0; }
@@ -90,7 +94,8 @@ TEST_F(SimPc, OnlyTheTimerAndTheAdapterPortAnswer)
         {"first non-zero entry", {.bios = {0, 0x3BC, 0, 0}}, 0x3BD, 0x7F},
         {"not the empty LPT1 default", {.bios = {0, 0x3BC, 0, 0}}, STATUS, 0xFF},
         {"adapter on LPT2", {.bios = {0x378, 0x278, 0, 0}, .adapter_base = 0x278}, 0x279, 0x7F},
-        {"LPT1 without the adapter", {.bios = {0x378, 0x278, 0, 0}, .adapter_base = 0x278}, CONTROL, 0xFF},
+        {"LPT1 without the adapter", {.bios = {0x378, 0x278, 0, 0}, .adapter_base = 0x278}, CONTROL,
+         0xFF},
         {"no BIOS entry at all", {.bios = {0, 0, 0, 0}}, STATUS, 0xFF},
         {"adapter where the BIOS found none", {.adapter_base = 0x3BC}, 0x3BD, 0x7F},
     };
@@ -240,9 +245,57 @@ TEST_F(SimPc, Int1ChComesAtTheFirstAccessAfterEachPeriodEnd)
         ticking_pc = pc.get();
         tick_times.clear();
         pc->vector_set(INT_TIMER_TICK, note_tick);
-        for (unsigned i = 0; i < c.accesses; ++i)
-            pc->port_in(0x80);
+        for (unsigned i = 0; i < c.accesses; ++i) {
+            if (i % 2 == 0)
+                pc->port_in(0x80);
+            else
+                pc->port_out(0x80, 0);
+        }
         EXPECT_EQ(tick_times, c.ticks_at) << "io time " << c.io_time_ns;
+    }
+}
+
+bool marked = false;
+void mark_data()
+{
+    marked = true;
+    ticking_pc->port_out(DATA, 0x55);
+}
+
+// The handler's own write shows whether it ran before or after the access
+// that found it due.
+TEST_F(SimPc, Int1ChRunsBeforeTheAccessThatFoundItDue)
+{
+    build();
+    ticking_pc = pc.get();
+    pc->vector_set(INT_TIMER_TICK, mark_data);
+    marked = false;
+    while (!marked)
+        pc->port_out(DATA, 0xAA);
+    EXPECT_EQ(state.data_latch, 0xAA);
+
+    marked = false;
+    uint8_t read = 0;
+    while (!marked)
+        read = pc->port_in(DATA);
+    EXPECT_EQ(read, 0x55);
+}
+
+TEST_F(SimPc, Int1ChTimingFollowsTheTickClockForAnyBusTime)
+{
+    for (uint64_t io_time : {uint64_t{838}, uint64_t{999}, uint64_t{12345}, uint64_t{1000003}}) {
+        build({.io_time_ns = io_time});
+        ticking_pc = pc.get();
+        tick_times.clear();
+        pc->vector_set(INT_TIMER_TICK, note_tick);
+        while (tick_times.size() < 3)
+            pc->port_in(0x80);
+        for (size_t k = 0; k < 3; ++k) {
+            uint64_t end = (k + 1) * 65536;
+            EXPECT_GE(ticks_from_ns(tick_times[k]), end) << "io time " << io_time << ", period " << k;
+            EXPECT_LT(ticks_from_ns(tick_times[k] - io_time), end)
+                << "io time " << io_time << ", period " << k;
+        }
     }
 }
 

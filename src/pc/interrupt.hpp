@@ -1,0 +1,11 @@
+// Ctrl-C, SIGTERM and SIGHUP during a run: the handler only notes the signal;
+// the next port access ends the process through exit, so that everything
+// registered to run at exit (the time base's removal, the simulator's state
+// file) runs as on any other way out. Status 128 + the signal's number.
+#pragma once
+
+// Installs the handlers for SIGINT, SIGTERM and SIGHUP.
+void interrupt_install();
+
+// Ends the process if a signal came since; only the first time.
+void interrupt_poll();

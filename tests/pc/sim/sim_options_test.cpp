@@ -1,0 +1,213 @@
+// lpt1200-sim's options: good and bad option lines parsed in-process, and
+// the built program's status, one-line errors and chip file on its way out.
+#include "pc/sim/sim_options.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/run_sim.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+int parse(const std::vector<std::string>& args, sim_options& options, std::string& error)
+{
+    std::vector<std::string> words = {"lpt1200-sim"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    return sim_options_parse(static_cast<int>(words.size()), argv.data(), options, error);
+}
+
+struct good_case {
+    std::vector<std::string> args;
+    void (*expect)(sim_options&);  // turns the defaults into the expected options
+};
+
+const good_case good_cases[] = {
+    {{}, [](sim_options&) {}},
+    {{"rst"}, [](sim_options&) {}},
+    {{"--chip", "/x/chip", "rst"}, [](sim_options& o) { o.chip_path = "/x/chip"; o.first_word = 3; }},
+    {{"--chip=/x/chip", "rst"}, [](sim_options& o) { o.chip_path = "/x/chip"; o.first_word = 2; }},
+    {{"--bios", "0x378,0x278,0,0"},
+     [](sim_options& o) { o.config.bios[1] = 0x278; o.first_word = 3; }},
+    {{"--bios", "0x3BC,0b1,010,0XFFFF"},
+     [](sim_options& o) {
+         o.config.bios[0] = 0x3BC; o.config.bios[1] = 1; o.config.bios[2] = 8; o.config.bios[3] = 0xFFFF;
+         o.first_word = 3;
+     }},
+    {{"--bios", "0,0,0,888"},
+     [](sim_options& o) { o.config.bios[0] = 0; o.config.bios[3] = 888; o.first_word = 3; }},
+    {{"--adapter", "0x278"}, [](sim_options& o) { o.config.adapter_base = 0x278; o.first_word = 3; }},
+    {{"--adapter", "none"}, [](sim_options& o) { o.config.adapter = false; o.first_word = 3; }},
+    {{"--adapter", "none", "--adapter", "0x3bc"},
+     [](sim_options& o) { o.config.adapter_base = 0x3BC; o.first_word = 5; }},
+    {{"--no-chip"}, [](sim_options& o) { o.config.chip = false; o.first_word = 2; }},
+    {{"--io-time", "250"}, [](sim_options& o) { o.config.io_time_ns = 250; o.first_word = 3; }},
+    {{"--io-time=0x10"}, [](sim_options& o) { o.config.io_time_ns = 16; o.first_word = 2; }},
+    {{"--log", "--help"}, [](sim_options& o) { o.log = true; o.help = true; o.first_word = 3; }},
+    {{"--", "--log"}, [](sim_options& o) { o.first_word = 2; }},
+    {{"--log", "?", "--no-chip"}, [](sim_options& o) { o.log = true; o.first_word = 2; }},
+    {{"--no-chip", "0x378", "rst"}, [](sim_options& o) { o.config.chip = false; o.first_word = 2; }},
+};
+
+TEST(SimOptions, GoodOptionLines)
+{
+    for (const good_case& c : good_cases) {
+        std::string line = ::testing::PrintToString(c.args);
+        sim_options got;
+        std::string error;
+        ASSERT_EQ(parse(c.args, got, error), 0) << line << ": " << error;
+        sim_options want;
+        c.expect(want);
+        EXPECT_EQ(got.chip_path, want.chip_path) << line;
+        for (unsigned n = 0; n < 4; ++n)
+            EXPECT_EQ(got.config.bios[n], want.config.bios[n]) << line << " LPT" << n + 1;
+        EXPECT_EQ(got.config.adapter, want.config.adapter) << line;
+        EXPECT_EQ(got.config.adapter_base, want.config.adapter_base) << line;
+        EXPECT_EQ(got.config.chip, want.config.chip) << line;
+        EXPECT_EQ(got.config.io_time_ns, want.config.io_time_ns) << line;
+        EXPECT_EQ(got.log, want.log) << line;
+        EXPECT_EQ(got.help, want.help) << line;
+        EXPECT_EQ(got.first_word, want.first_word) << line;
+    }
+}
+
+const struct {
+    std::vector<std::string> args;
+    const char* says;
+} bad_cases[] = {
+    {{"--bogus", "rst"}, "unknown option '--bogus'"},
+    {{"-x"}, "unknown option '-x'"},
+    {{"-"}, "unknown option '-'"},
+    {{"--chip"}, "--chip needs a value"},
+    {{"--chip", ""}, "--chip"},
+    {{"--bios", "0x378,0,0"}, "four entries"},
+    {{"--bios", "0x378,0,0,0,0"}, "four entries"},
+    {{"--bios", "abc,0,0,0"}, "'abc'"},
+    {{"--bios", "0x378,,0,0"}, "''"},
+    {{"--bios", "0x10000,0,0,0"}, "'0x10000'"},
+    {{"--bios", "-1,0,0,0"}, "'-1'"},
+    {{"--bios", "0,0,0,0x378z"}, "'0x378z'"},
+    {{"--bios", "08,0,0,0"}, "'08'"},
+    {{"--bios", "0x,0,0,0"}, "'0x'"},
+    {{"--bios", " 1,0,0,0"}, "' 1'"},
+    {{"--bios"}, "--bios needs a value"},
+    {{"--adapter", "nothing"}, "'nothing'"},
+    {{"--adapter", "0"}, "'0'"},
+    {{"--adapter", "0x10000"}, "'0x10000'"},
+    {{"--adapter"}, "--adapter needs a value"},
+    {{"--io-time", "0"}, "'0'"},
+    {{"--io-time", "-5"}, "'-5'"},
+    {{"--io-time", "1us"}, "'1us'"},
+    {{"--io-time", ""}, "''"},
+    {{"--log=yes"}, "--log takes no value"},
+    {{"--no-chip=1"}, "--no-chip takes no value"},
+};
+
+TEST(SimOptions, BadOptionLinesSayWhatIsWrong)
+{
+    for (const auto& c : bad_cases) {
+        std::string line = ::testing::PrintToString(c.args);
+        sim_options got;
+        std::string error;
+        EXPECT_EQ(parse(c.args, got, error), 1) << line;
+        EXPECT_NE(error.find(c.says), std::string::npos) << line << " said: " << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << line;
+    }
+}
+
+std::string read_all(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool is_one_error_line(const std::string& err)
+{
+    return err.rfind("lpt1200-sim: ", 0) == 0 && err.find('\n') == err.size() - 1;
+}
+
+// Every child run keeps its state under a directory of its own.
+struct SimProgram : ::testing::Test {
+    temp_dir dir;
+    std::vector<std::string> env() const { return {"XDG_STATE_HOME=" + dir.path}; }
+    std::string default_chip() const { return dir.path + "/lpt1200/chip"; }
+};
+
+TEST_F(SimProgram, OptionErrorsEndWithStatus2BeforeAnythingRuns)
+{
+    const std::vector<std::string> lines[] = {
+        {"--bogus", "rst"},
+        {"--bios", "1,2,3", "rst"},
+        {"--bios", "0x378,abc,0,0", "?"},
+        {"--io-time", "0", "rst"},
+        {"--adapter"},
+    };
+    for (const auto& args : lines) {
+        std::string line = ::testing::PrintToString(args);
+        sim_run run = run_sim(args, env());
+        EXPECT_EQ(run.status, 2) << line;
+        EXPECT_EQ(run.out, "") << line;
+        EXPECT_TRUE(is_one_error_line(run.err)) << line << " said: " << run.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.path + "/lpt1200")) << line;
+    }
+}
+
+TEST_F(SimProgram, DamagedChipFileIsAnErrorAndStaysAsItWas)
+{
+    const std::string path = dir.file("chip");
+    const std::string garbage = "this is no chip state file\n";
+    std::ofstream(path, std::ios::binary) << garbage;
+    sim_run run = run_sim({"--chip", path, "?"}, env());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(is_one_error_line(run.err)) << run.err;
+    EXPECT_EQ(read_all(path), garbage);
+}
+
+TEST_F(SimProgram, HelpListsTheOptions)
+{
+    sim_run run = run_sim({"--help"}, env());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    for (const char* option :
+         {"--chip", "--bios", "--adapter", "--no-chip", "--io-time", "--log", "--help"})
+        EXPECT_NE(run.out.find(option), std::string::npos) << option;
+    EXPECT_FALSE(std::filesystem::exists(default_chip()));
+}
+
+TEST_F(SimProgram, ChipStateIsSavedAtTheDefaultPlace)
+{
+    sim_run run = run_sim({"?"}, env());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(std::filesystem::exists(default_chip()));
+}
+
+TEST_F(SimProgram, ChipStateGoesWhereChipSays)
+{
+    const std::string path = dir.file("mine");
+    sim_run run = run_sim({"--chip", path, "--", "?"}, env());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_FALSE(std::filesystem::exists(default_chip()));
+}
+
+TEST_F(SimProgram, ChipStateThatCannotBeSavedIsAnErrorAfterTheRun)
+{
+    sim_run run = run_sim({"--chip", dir.file("missing/dir/chip"), "?"}, env());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.out, "") << "the run itself took place";
+    EXPECT_TRUE(is_one_error_line(run.err)) << run.err;
+}
+
+}  // namespace
