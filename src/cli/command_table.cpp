@@ -109,7 +109,9 @@ cmd_code parse_command(int count, char** words)
     return cmd_request.code;
 }
 
-int32_t parse_number(const char* word)
+int32_t parse_number(const char* word) { return parse_number(word, nullptr); }
+
+int32_t parse_number(const char* word, const char** end)
 {
     const char* p = word;
     while (is_space(*p))
@@ -123,6 +125,8 @@ int32_t parse_number(const char* word)
     for (int d = digit_value(*p); d < base; d = digit_value(*++p))
         if (magnitude <= INT64_C(0x100000000))
             magnitude = magnitude * base + d;
+    if (end != nullptr)
+        *end = p;
     if (negative)
         return magnitude > -static_cast<int64_t>(INT32_MIN) ? INT32_MIN
                                                            : static_cast<int32_t>(-magnitude);

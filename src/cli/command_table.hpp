@@ -48,6 +48,8 @@ cmd_code parse_command(int count, char** words);
 // C-style number: optional sign, 0x hex, 0b binary, leading-0 octal, decimal;
 // stops at the first character that is no digit of the base; saturates.
 int32_t parse_number(const char* word);
+// The same, telling in `end` where the number stopped.
+int32_t parse_number(const char* word, const char** end);
 
 // Letters A to Z become a to z in place; every other byte stays.
 void lower_case(char* word);

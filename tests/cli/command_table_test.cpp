@@ -144,6 +144,19 @@ TEST(parse_number, syntax)
         EXPECT_EQ(parse_number(c.word), c.value) << "\"" << c.word << "\"";
 }
 
+TEST(parse_number, tells_where_the_number_stopped)
+{
+    struct {
+        const char* word;
+        const char* rest;
+    } cases[] = {{"12", ""}, {"0x1Fzz", "zz"}, {" -7,8", ",8"}, {"abc", "abc"}, {"08", "8"}};
+    for (const auto& c : cases) {
+        const char* end = nullptr;
+        parse_number(c.word, &end);
+        EXPECT_STREQ(end, c.rest) << c.word;
+    }
+}
+
 TEST(lower_case, only_ascii_letters_change)
 {
     char word[] = "ERase\xC4\xD6_Z@[a";
