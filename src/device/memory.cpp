@@ -7,6 +7,8 @@
 #include "link/spi.hpp"
 #include "link/time_base.hpp"
 
+block_progress_fn memory_progress = nullptr;
+
 namespace {
 
 constexpr uint8_t OP_READ = 0x20;
@@ -28,15 +30,22 @@ void set_instruction(uint8_t operation, uint16_t address, uint8_t region, uint8_
     isp_frame.tx[3] = byte3;
 }
 
+void tell_progress(block_kind kind, unsigned done, unsigned total)
+{
+    if (memory_progress != nullptr)
+        memory_progress(kind, done, total);
+}
+
 // Writes bytes[i * step] to adr0 + i; a step of 0 repeats one value.
 int write_range(const uint8_t* bytes, unsigned step, uint16_t adr0, uint16_t num, uint8_t region)
 {
-    for (unsigned i = 0; i < num; ++i) {
-        const int status = write_byte(static_cast<uint16_t>(adr0 + i), bytes[i * step], region);
-        if (status != 0)
-            return status;
+    int status = 0;
+    for (unsigned i = 0; i < num && status == 0; ++i) {
+        tell_progress(BLOCK_WRITE, i, num);
+        status = write_byte(static_cast<uint16_t>(adr0 + i), bytes[i * step], region);
     }
-    return 0;
+    tell_progress(BLOCK_WRITE, num, num);
+    return status;
 }
 
 }  // namespace
@@ -72,12 +81,14 @@ int fill_block(uint8_t value, uint16_t adr0, uint16_t num, uint8_t region)
 int read_block(uint8_t* destination, uint16_t adr0, uint16_t num, uint8_t region)
 {
     int result = 0;
-    for (unsigned i = 0; i < num; ++i) {
+    for (unsigned i = 0; i < num && result != 2; ++i) {
+        tell_progress(BLOCK_READ, i, num);
         if (read_byte(static_cast<uint16_t>(adr0 + i), destination[i], region) != 0)
-            return 2;
-        if (destination[i] != 0xFF)
+            result = 2;
+        else if (destination[i] != 0xFF)
             result = 1;
     }
+    tell_progress(BLOCK_READ, num, num);
     return result;
 }
 

@@ -9,6 +9,14 @@ constexpr uint16_t EEPROM_SIZE = 64;
 constexpr uint8_t REGION_FLASH = 0x00;
 constexpr uint8_t REGION_EEPROM = 0x80;
 
+enum block_kind { BLOCK_READ, BLOCK_WRITE };
+
+// Told how a block operation advances: before each byte with the count done
+// so far, then once with done == total when the block ends, whether every
+// byte was done or it stopped at a failure. Null: nobody is told.
+using block_progress_fn = void (*)(block_kind kind, unsigned done, unsigned total);
+extern block_progress_fn memory_progress;
+
 int write_byte(uint16_t address, uint8_t value, uint8_t region);
 int read_byte(uint16_t address, uint8_t& destination, uint8_t region);
 int write_block(const uint8_t* source, uint16_t adr0, uint16_t num, uint8_t region);

@@ -16,7 +16,12 @@ sim_bench::sim_bench(const sim_config& config)
     spi_defaults();
 }
 
-sim_bench::~sim_bench() { pc_install(nullptr); }
+// A bench made to replace this one has already installed its own PC.
+sim_bench::~sim_bench()
+{
+    if (pc_installed() == pc.get())
+        pc_install(nullptr);
+}
 
 std::vector<uint8_t> sim_bench::writes_to(uint16_t address) const
 {

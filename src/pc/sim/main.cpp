@@ -1,6 +1,6 @@
 // lpt1200-sim: takes the simulator's options, builds the simulated PC from
-// them and the chip's state file, runs the programmer on it and saves the
-// chip's state when the process ends.
+// them and the chip's state file, runs the programmer on it, and when the
+// process ends saves the chip's state and closes the trace.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "cli/progress.hpp"
 #include "cli/run.hpp"
 #include "pc/console.hpp"
 #include "pc/interrupt.hpp"
@@ -16,6 +19,7 @@
 #include "pc/sim/event_log.hpp"
 #include "pc/sim/sim_options.hpp"
 #include "pc/sim/sim_pc.hpp"
+#include "pc/sim/vcd_trace.hpp"
 
 namespace {
 
@@ -24,6 +28,7 @@ struct sim_session {
     std::string chip_path;
     chip_state state;
     std::unique_ptr<event_log> log;
+    std::unique_ptr<vcd_trace> trace;
     std::unique_ptr<sim_pc> pc;
     std::vector<char*> words;
 };
@@ -46,15 +51,28 @@ void make_default_directory()
                                         ignored);
 }
 
-void save_at_exit()
+int save_chip(std::string& error)
 {
-    if (!run.pc->timer_restored())
-        run.log->note(run.pc->now_ns(), "time base still installed at exit");
     if (run.options.chip_path.empty())
         make_default_directory();
-    std::string error;
-    if (chip_file_save(run.chip_path, run.state, error) != 0)
-        fail(error);
+    return chip_file_save(run.chip_path, run.state, error);
+}
+
+// Runs after the time base's own exit handler, which was registered later.
+void finish_at_exit()
+{
+    const uint64_t end_ns = run.pc->now_ns();
+    if (!run.pc->timer_restored())
+        run.log->note(end_ns, "time base still installed at exit");
+    run.log->note(end_ns, "end of run");
+    std::string chip_error;
+    std::string trace_error;
+    const bool chip_failed = save_chip(chip_error) != 0;
+    const bool trace_failed = run.trace && run.trace->finish(end_ns, trace_error) != 0;
+    if (chip_failed)
+        fail(chip_error);
+    if (trace_failed)
+        fail(trace_error);
 }
 
 void load_chip()
@@ -64,6 +82,16 @@ void load_chip()
     run.state = blank_chip_state();
     std::string error;
     if (chip_file_load(run.chip_path, run.state, error) != 0)
+        fail(error);
+}
+
+void open_trace()
+{
+    if (run.options.trace_path.empty())
+        return;
+    run.trace = std::make_unique<vcd_trace>();
+    std::string error;
+    if (run.trace->open(run.options.trace_path, error) != 0)
         fail(error);
 }
 
@@ -79,11 +107,13 @@ int main(int argc, char** argv)
         return 0;
     }
     load_chip();
+    open_trace();
     run.log = std::make_unique<event_log>(run.options.log ? stderr : nullptr);
-    run.pc = std::make_unique<sim_pc>(run.options.config, run.state, *run.log);
+    run.pc = std::make_unique<sim_pc>(run.options.config, run.state, *run.log, run.trace.get());
     pc_install(run.pc.get());
     console_setup();
-    std::atexit(save_at_exit);
+    progress_enable(isatty(STDERR_FILENO));
+    std::atexit(finish_at_exit);
     interrupt_install();
 
     run.words.push_back(argv[0]);

@@ -23,15 +23,22 @@ uint8_t ctrl_drive(uint8_t latch) { return (latch ^ PARPORT_CTRL_INVERT) & CTRL_
 
 }  // namespace
 
-parport::parport(uint16_t base, chip_state& state, at90s1200* chip)
-    : base(base), state(state), chip(chip)
+parport::parport(uint16_t base, chip_state& state, at90s1200* chip, event_log& log,
+                 const adapter_faults& faults, vcd_trace* trace)
+    : base(base), state(state), chip(chip), log(log), faults(faults), trace(trace)
 {
     uint8_t drive = ctrl_drive(state.ctrl_latch);
+    sck_driven = (drive & PIN_SCK) != 0;
+    sck_line = sck_driven;
     chip_reset = (state.data_latch & PIN_RESET) != 0;
-    chip_sck = (drive & PIN_SCK) != 0;
+    chip_sck = sck_line;
     chip_mosi = (drive & PIN_MOSI) != 0;
-    if (chip != nullptr)
-        chip->pins(0, chip_reset, chip_sck, chip_mosi);
+    if (faults.pull_chip_after == 0)
+        pull_chip(0);
+    if (this->chip != nullptr)
+        this->chip->pins(0, chip_reset, chip_sck, chip_mosi);
+    if (trace != nullptr)
+        trace->start(lines(0));
 }
 
 void parport::write(uint64_t time_ns, uint16_t address, uint8_t value)
@@ -43,7 +50,10 @@ void parport::write(uint64_t time_ns, uint16_t address, uint8_t value)
         state.ctrl_latch = value;
     else
         return;
+    follow_sck(time_ns);
     update_chip_pins(time_ns);
+    if (trace != nullptr)
+        trace->change(time_ns, lines(time_ns));
 }
 
 uint8_t parport::read(uint64_t time_ns, uint16_t address) const
@@ -53,25 +63,70 @@ uint8_t parport::read(uint64_t time_ns, uint16_t address) const
         return state.data_latch;
     if (reg == REG_STATUS)
         return PARPORT_STATUS_IDLE;
-    // Open collector: a pin is high only while neither side pulls it low.
+    return static_cast<uint8_t>(((control_pins(time_ns) ^ PARPORT_CTRL_INVERT) & CTRL_PINS) |
+                                (state.ctrl_latch & CTRL_KEPT) | CTRL_READ_ONES);
+}
+
+// Open collector: a pin is high only while nothing pulls it low.
+uint8_t parport::control_pins(uint64_t time_ns) const
+{
     uint8_t pins = ctrl_drive(state.ctrl_latch);
+    if (!sck_line)
+        pins &= static_cast<uint8_t>(~PIN_SCK);
     if (chip != nullptr && chip->miso(time_ns) == miso_drive::low)
         pins &= static_cast<uint8_t>(~PIN_MISO);
-    return static_cast<uint8_t>(((pins ^ PARPORT_CTRL_INVERT) & CTRL_PINS) |
-                                (state.ctrl_latch & CTRL_KEPT) | CTRL_READ_ONES);
+    return pins;
+}
+
+uint16_t parport::lines(uint64_t time_ns) const
+{
+    return static_cast<uint16_t>(control_pins(time_ns) | state.data_latch << 8);
+}
+
+// The port's edges reach the wire until the short strikes; from then on
+// the wire stays low whatever the port drives.
+void parport::follow_sck(uint64_t time_ns)
+{
+    const bool driven = (ctrl_drive(state.ctrl_latch) & PIN_SCK) != 0;
+    const bool rising = driven && !sck_driven;
+    sck_driven = driven;
+    if (!driven) {
+        sck_line = false;
+        return;
+    }
+    if (!rising || sck_shorted)
+        return;
+    if (sck_rises < faults.short_sck_after) {
+        sck_line = true;
+        ++sck_rises;
+        return;
+    }
+    sck_shorted = true;
+    log.note(time_ns, "fault: the adapter holds SCK low from now on");
 }
 
 void parport::update_chip_pins(uint64_t time_ns)
 {
     uint8_t drive = ctrl_drive(state.ctrl_latch);
     bool reset = (state.data_latch & PIN_RESET) != 0;
-    bool sck = (drive & PIN_SCK) != 0;
     bool mosi = (drive & PIN_MOSI) != 0;
-    if (reset == chip_reset && sck == chip_sck && mosi == chip_mosi)
+    if (reset == chip_reset && sck_line == chip_sck && mosi == chip_mosi)
         return;
     chip_reset = reset;
-    chip_sck = sck;
+    chip_sck = sck_line;
     chip_mosi = mosi;
-    if (chip != nullptr)
-        chip->pins(time_ns, reset, sck, mosi);
+    if (chip == nullptr)
+        return;
+    chip->pins(time_ns, reset, sck_line, mosi);
+    if (sck_rises >= faults.pull_chip_after)
+        pull_chip(time_ns);
+}
+
+// The chip keeps its memories; it only sees nothing more and drives nothing.
+void parport::pull_chip(uint64_t time_ns)
+{
+    if (chip == nullptr)
+        return;
+    chip = nullptr;
+    log.note(time_ns, "fault: the chip leaves its socket, MISO floats high");
 }

@@ -1,5 +1,7 @@
-// Parsing of the simulator's options: --chip, --bios, --adapter, --no-chip,
-// --io-time, --log and --help, each value checked in full.
+// Parsing of the simulator's options: the PC and the chip (--chip, --bios,
+// --adapter, --no-chip, --io-time), faults on the wires (--short-sck-after,
+// --pull-chip-after, --slow-chip), how the run is shown and paced (--log,
+// --trace, --realtime) and --help, each value checked in full.
 #include "pc/sim/sim_options.hpp"
 
 #include <cstdint>
@@ -18,7 +20,15 @@ const char* const sim_options_help =
     "                       entry); none: no adapter on any port\n"
     "  --no-chip            the adapter's socket is empty\n"
     "  --io-time NS         the cost of one port access in nanoseconds (default 1000)\n"
+    "  --realtime           pace virtual time to the wall clock: a run lasts as long as on a PC\n"
     "  --log                the chip's view of the run on stderr\n"
+    "  --trace FILE         record the adapter's lines as a VCD file (1 ns steps of virtual time)\n"
+    "\n"
+    "Faults, to see how the programmer fails:\n"
+    "  --short-sck-after N  after N rising edges of SCK the adapter holds SCK low\n"
+    "  --pull-chip-after N  after N rising edges of SCK the chip leaves its socket\n"
+    "  --slow-chip          the chip's writes take 9 ms, as at a low supply voltage\n"
+    "\n"
     "  --help               this text\n"
     "  --                   ends the options\n";
 
@@ -129,6 +139,50 @@ int set_io_time(sim_options& options, const std::string& value, std::string& err
     return 0;
 }
 
+int set_trace(sim_options& options, const std::string& value, std::string& error)
+{
+    if (value.empty()) {
+        error = "--trace: the file name is empty";
+        return 1;
+    }
+    options.trace_path = value;
+    return 0;
+}
+
+// An edge count: 0 or more.
+int edge_count(const char* name, const std::string& value, uint64_t& count, std::string& error)
+{
+    int32_t n = 0;
+    if (!whole_number(value.c_str(), n) || n < 0) {
+        error = std::string(name) + ": '" + value + "' is not a number of edges from 0 on";
+        return 1;
+    }
+    count = static_cast<uint64_t>(n);
+    return 0;
+}
+
+int set_short_sck(sim_options& options, const std::string& value, std::string& error)
+{
+    return edge_count("--short-sck-after", value, options.config.short_sck_after, error);
+}
+
+int set_pull_chip(sim_options& options, const std::string& value, std::string& error)
+{
+    return edge_count("--pull-chip-after", value, options.config.pull_chip_after, error);
+}
+
+int set_slow_chip(sim_options& options, const std::string&, std::string&)
+{
+    options.config.slow_chip = true;
+    return 0;
+}
+
+int set_realtime(sim_options& options, const std::string&, std::string&)
+{
+    options.config.realtime = true;
+    return 0;
+}
+
 int set_no_chip(sim_options& options, const std::string&, std::string&)
 {
     options.config.chip = false;
@@ -154,9 +208,17 @@ struct option_entry {
 };
 
 constexpr option_entry option_table[] = {
-    {"--chip", true, set_chip},         {"--bios", true, set_bios},
-    {"--adapter", true, set_adapter},   {"--io-time", true, set_io_time},
-    {"--no-chip", false, set_no_chip},  {"--log", false, set_log},
+    {"--chip", true, set_chip},
+    {"--bios", true, set_bios},
+    {"--adapter", true, set_adapter},
+    {"--io-time", true, set_io_time},
+    {"--no-chip", false, set_no_chip},
+    {"--realtime", false, set_realtime},
+    {"--log", false, set_log},
+    {"--trace", true, set_trace},
+    {"--short-sck-after", true, set_short_sck},
+    {"--pull-chip-after", true, set_pull_chip},
+    {"--slow-chip", false, set_slow_chip},
     {"--help", false, set_help},
 };
 

@@ -9,6 +9,7 @@
 struct sim_options {
     sim_config config;
     std::string chip_path;  // empty: the default state file
+    std::string trace_path; // empty: no trace
     bool log = false;       // the chip's view on stderr
     bool help = false;
     int first_word = 1;     // index in argv of the programmer's first word

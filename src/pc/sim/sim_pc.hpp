@@ -1,6 +1,7 @@
 // The simulated PC: a bus whose virtual clock advances only with port
 // accesses, the 8254 timer, the interrupt vector table, the BIOS table and a
-// parallel port with the adapter and an AT90S1200 in its socket.
+// parallel port with the adapter and an AT90S1200 in its socket; optionally
+// paced to the wall clock and traced on the adapter's wires.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,8 @@
 #include "pc/sim/at90s1200.hpp"
 #include "pc/sim/chip_state.hpp"
 #include "pc/sim/event_log.hpp"
+#include "pc/sim/parport.hpp"
+#include "pc/sim/vcd_trace.hpp"
 
 struct sim_config {
     uint16_t bios[4] = {0x378, 0, 0, 0};  // LPT1 to LPT4
@@ -19,7 +22,13 @@ struct sim_config {
     bool chip = true;                     // false: the adapter's socket is empty
     uint64_t io_time_ns = 1000;           // the cost of one port access
     uint32_t chip_clock_hz = 4000000;
+    uint64_t short_sck_after = NO_FAULT;  // rising SCK edges before the adapter holds SCK low
+    uint64_t pull_chip_after = NO_FAULT;  // rising SCK edges before the chip leaves its socket
+    bool slow_chip = false;               // writes take 9 ms, as at a low supply voltage
+    bool realtime = false;                // virtual time held back to the wall clock
 };
+
+constexpr uint64_t SLOW_CHIP_WRITE_NS = 9000000;
 
 struct port_access {
     uint64_t time_ns;  // when the access took place
@@ -28,11 +37,13 @@ struct port_access {
     bool write;
 };
 
-class sim_pc : public pc_machine {
+class sim_pc final : public pc_machine {
 public:
     // `state` gives the chip's memories and the port's levels at the start and
-    // receives the port's levels as they change; it must outlive the PC.
-    sim_pc(const sim_config& config, chip_state& state, event_log& log);
+    // receives the port's levels as they change; `trace`, when given, gets the
+    // adapter's lines from time 0 on. Both must outlive the PC.
+    sim_pc(const sim_config& config, chip_state& state, event_log& log,
+           vcd_trace* trace = nullptr);
     ~sim_pc() override;
 
     void port_out(uint16_t address, uint8_t value) override;

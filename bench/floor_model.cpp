@@ -1,0 +1,77 @@
+// Each count below follows one step of the run: the time base's installation
+// and removal, the entry and end-of-run line sequences, the waits, and the
+// 32 bits of every instruction at their fixed cost in port accesses.
+#include "floor_model.hpp"
+
+namespace {
+
+constexpr uint64_t TIMER_HZ = 1193180;
+
+constexpr uint64_t CTRL_LINES = 2;  // write the register, read it back
+constexpr uint64_t DATA_LINES = 1;  // write the register
+constexpr uint64_t TB_NOW = 3;      // latch command, low byte, high byte
+constexpr uint64_t TB_INSTALL = 3;  // control word, count low, count high
+constexpr uint64_t TB_REMOVE = 3;
+
+// Default settings: no delays, and SCK reads back high at the first read.
+constexpr uint64_t BIT_MOSI = CTRL_LINES;
+constexpr uint64_t BIT_MISO = 3;  // three equal reads in a row at least
+constexpr uint64_t BIT_SCK_UP = CTRL_LINES;
+constexpr uint64_t BIT_DEADLINE = TB_NOW;
+constexpr uint64_t BIT_SCK_READ = 1;
+constexpr uint64_t BIT_SCK_DOWN = CTRL_LINES;
+constexpr uint64_t ACCESSES_PER_BIT =
+    BIT_MOSI + BIT_MISO + BIT_SCK_UP + BIT_DEADLINE + BIT_SCK_READ + BIT_SCK_DOWN;
+constexpr uint64_t INSTRUCTION_BITS = 32;
+
+void add_instructions(floor_cost& cost, uint64_t count)
+{
+    cost.accesses += count * INSTRUCTION_BITS * ACCESSES_PER_BIT;
+}
+
+// A wait of N ticks: the deadline's first reading, then N ticks until a
+// reading finds it expired. How far the last reading overshoots is the
+// granularity of the checks, which the floor leaves out.
+void add_waits(floor_cost& cost, uint64_t count, unsigned ms)
+{
+    cost.accesses += count * TB_NOW;
+    cost.wait_ticks += count * wait_ticks_for_ms(ms);
+}
+
+// Lines raised, RESET high 100 ms, RESET low 100 ms, Programming Enable, 20 ms.
+void add_entry(floor_cost& cost)
+{
+    cost.accesses += 2 * CTRL_LINES + 2 * DATA_LINES;
+    add_waits(cost, 2, 100);
+    add_instructions(cost, 1);
+    add_waits(cost, 1, 20);
+}
+
+// All control lines high, the 200 ms reset pulse, D4 low.
+void add_exit(floor_cost& cost)
+{
+    cost.accesses += CTRL_LINES + 3 * DATA_LINES;
+    add_waits(cost, 1, 200);
+}
+
+}  // namespace
+
+uint64_t wait_ticks_for_ms(unsigned ms) { return ms * TIMER_HZ / 1000 - 10; }
+
+floor_cost run_floor(const command_shape& shape)
+{
+    floor_cost cost{TB_INSTALL + TB_REMOVE, 0};
+    add_entry(cost);
+    add_instructions(cost, shape.reads + shape.writes + shape.erases);
+    add_waits(cost, shape.writes, 4);
+    add_waits(cost, shape.erases, 10);
+    cost.accesses += shape.erases * DATA_LINES;
+    add_exit(cost);
+    return cost;
+}
+
+double floor_ns(const floor_cost& cost, uint64_t io_time_ns)
+{
+    return static_cast<double>(cost.accesses * io_time_ns) +
+           static_cast<double>(cost.wait_ticks) * 1e9 / static_cast<double>(TIMER_HZ);
+}

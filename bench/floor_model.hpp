@@ -1,0 +1,27 @@
+// The least time a run of each benchmarked command can take: the waits that
+// the chip and the protocol require plus the port accesses that the line
+// changes, the time base and the bit transfer make, counted from the
+// algorithms themselves rather than from the code under test.
+#pragma once
+
+#include <cstdint>
+
+// What a command does between entering and leaving programming mode.
+struct command_shape {
+    unsigned reads;   // instructions without a wait after them
+    unsigned writes;  // instructions each followed by the 4 ms write wait
+    unsigned erases;  // Chip Erase: the 10 ms wait, then RESET raised
+};
+
+struct floor_cost {
+    uint64_t accesses;    // port accesses, each one bus time
+    uint64_t wait_ticks;  // ticks of the 1,193,180 Hz timer clock spent waiting
+};
+
+// The named durations: the whole part of the nominal time in ticks, less 10.
+uint64_t wait_ticks_for_ms(unsigned ms);
+
+floor_cost run_floor(const command_shape& shape);
+
+// The floor in nanoseconds for a bus time of `io_time_ns` per access.
+double floor_ns(const floor_cost& cost, uint64_t io_time_ns);

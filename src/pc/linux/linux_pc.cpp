@@ -1,0 +1,76 @@
+// Address decoding of the Linux PC and its tick clock. The timer interrupt is
+// taken at the start of an access, at the same tick the access then sees, so
+// a count read never runs ahead of the periods already counted.
+#include "pc/linux/linux_pc.hpp"
+
+#include <ctime>
+
+#include "pc/pc_timer.hpp"
+
+namespace {
+
+constexpr unsigned REGISTER_COUNT = 3;
+
+uint64_t monotonic_ns()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
+}
+
+bool is_pit_port(uint16_t address) { return address == PIT_PORT_CH0 || address == PIT_PORT_CMD; }
+
+}  // namespace
+
+linux_pc::linux_pc(const lpt_table& table) : table(table), start_ns(monotonic_ns())
+{
+    pit_reset(pit);
+    vector_table_reset(vectors);
+}
+
+void linux_pc::attach(uint16_t port_base, std::unique_ptr<port_io> port)
+{
+    base = port_base;
+    io = std::move(port);
+}
+
+uint64_t linux_pc::now_ticks() const { return ticks_from_ns(monotonic_ns() - start_ns); }
+
+bool linux_pc::is_register(uint16_t address) const
+{
+    return io != nullptr && !is_timer_port(address) &&
+           static_cast<uint16_t>(address - base) < REGISTER_COUNT;
+}
+
+void linux_pc::port_out(uint16_t address, uint8_t value)
+{
+    const uint64_t tick = now_ticks();
+    pc_timer_deliver(pit, vectors, tick);
+    if (is_pit_port(address))
+        pit_write(pit, address, value, tick);
+    else if (is_register(address))
+        io->write(address, value);
+}
+
+uint8_t linux_pc::port_in(uint16_t address)
+{
+    const uint64_t tick = now_ticks();
+    pc_timer_deliver(pit, vectors, tick);
+    if (is_pit_port(address))
+        return pit_read(pit, address, tick);
+    return is_register(address) ? io->read(address) : uint8_t{0xFF};
+}
+
+int_handler linux_pc::vector_get(uint8_t number) { return vector_table_get(vectors, number); }
+
+void linux_pc::vector_set(uint8_t number, int_handler handler)
+{
+    vector_table_set(vectors, number, handler);
+}
+
+uint16_t linux_pc::lpt_base(unsigned n) { return n >= 1 && n <= 4 ? table[n - 1] : 0; }
+
+bool linux_pc::timer_restored() const
+{
+    return pit_mode(pit) == 3 && vector_table_is_default(vectors, INT_TIMER_TICK);
+}

@@ -1,0 +1,47 @@
+// The real PC on Linux: the chosen parallel port's three registers reached
+// through a port_io, and the system timer and interrupt vectors emulated with
+// the shared 8254 and vector models on a CLOCK_MONOTONIC tick clock. The
+// machine's own timer is never touched.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "pc/linux/lpt_table.hpp"
+#include "pc/linux/port_io.hpp"
+#include "pc/pc_machine.hpp"
+#include "pc/pit8254.hpp"
+#include "pc/vector_table.hpp"
+
+class linux_pc : public pc_machine {
+public:
+    // Ticks count from now; no port is reached until attach.
+    explicit linux_pc(const lpt_table& table);
+
+    // From now on the registers base, base + 1 and base + 2 go through `io`.
+    void attach(uint16_t base, std::unique_ptr<port_io> io);
+
+    // The timer ports 0x40 and 0x43 reach the emulated 8254, the attached
+    // registers their port; any other access is not carried out (a write is
+    // dropped, a read gives 0xFF).
+    void port_out(uint16_t address, uint8_t value) override;
+    uint8_t port_in(uint16_t address) override;
+    int_handler vector_get(uint8_t number) override;
+    void vector_set(uint8_t number, int_handler handler) override;
+    uint16_t lpt_base(unsigned n) override;
+
+    // True when the emulated timer runs in its standard mode and INT 1Ch
+    // holds the default handler again.
+    bool timer_restored() const;
+
+private:
+    uint64_t now_ticks() const;
+    bool is_register(uint16_t address) const;
+
+    lpt_table table;
+    uint64_t start_ns;
+    pit8254 pit;
+    vector_table vectors;
+    uint16_t base = 0;
+    std::unique_ptr<port_io> io;
+};

@@ -1,0 +1,117 @@
+// lpt1200: the programmer on this machine's own parallel port. Reads the LPT
+// table, gets access to the registers of the port the run will use, claims
+// that port from the kernel's parport driver, gives up elevated privileges
+// and then runs the programmer. A run that needs no port acquires nothing.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "cli/command_table.hpp"
+#include "cli/port_select.hpp"
+#include "cli/progress.hpp"
+#include "cli/run.hpp"
+#include "pc/console.hpp"
+#include "pc/interrupt.hpp"
+#include "pc/linux/linux_pc.hpp"
+#include "pc/linux/parport_claim.hpp"
+#include "pc/linux/port_access.hpp"
+#include "pc/linux/privileges.hpp"
+
+namespace {
+
+const char* const PORT_DEVICE_OPTION = "--port-device";
+
+struct launch {
+    port_access_config access;
+    bool named_device = false;  // opened with the user's own rights
+    std::vector<char*> words;
+};
+
+// Lives until the exit handlers have run: they were registered after it.
+std::unique_ptr<linux_pc> pc;
+
+[[noreturn]] void fail(const std::string& message, int status)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "lpt1200: %s\n", message.c_str());
+    std::exit(status);
+}
+
+// "--port-device FILE" or "--port-device=FILE" before the programmer's words;
+// every other word is the programmer's.
+launch parse_launch(int argc, char** argv)
+{
+    launch run;
+    int first = 1;
+    const size_t length = std::strlen(PORT_DEVICE_OPTION);
+    if (argc > 1 && std::strncmp(argv[1], PORT_DEVICE_OPTION, length) == 0 &&
+        (argv[1][length] == '\0' || argv[1][length] == '=')) {
+        const bool joined = argv[1][length] == '=';
+        if (!joined && argc < 3)
+            fail(std::string(PORT_DEVICE_OPTION) + " needs a file name", 2);
+        run.access.port_device = joined ? argv[1] + length + 1 : argv[2];
+        run.access.io_instructions = false;
+        run.named_device = true;
+        first = joined ? 2 : 3;
+    }
+    run.words.push_back(argv[0]);
+    for (int i = first; i < argc; ++i)
+        run.words.push_back(argv[i]);
+    run.words.push_back(nullptr);
+    return run;
+}
+
+// The base the programmer will choose from its first word; 0 when the run
+// reaches no port (the usage text, the port list, no port found).
+uint16_t port_of_run(const std::vector<char*>& words)
+{
+    if (words.size() < 3)
+        return 0;
+    std::string first = words[1];
+    lower_case(first.data());
+    return port_for_word(first.c_str());
+}
+
+void attach_port(const launch& run, uint16_t base)
+{
+    std::unique_ptr<port_io> io;
+    std::string message;
+    if (port_access_acquire(run.access, base, io, message) != 0)
+        fail(message, 1);
+    pc->attach(base, std::move(io));
+}
+
+void drop_privileges()
+{
+    std::string message;
+    if (privileges_drop(message) != 0)
+        fail(message, 1);
+}
+
+}  // namespace
+
+// The port and the kernel's device for it are taken while privileges are
+// held; a port device the user named is a user's file, opened after the drop.
+int main(int argc, char** argv)
+{
+    launch run = parse_launch(argc, argv);
+    pc = std::make_unique<linux_pc>(lpt_table_read(run.access.root));
+    pc_install(pc.get());
+    const uint16_t base = port_of_run(run.words);
+    if (base != 0 && !run.named_device)
+        attach_port(run, base);
+    if (base != 0)
+        parport_claim(run.access.root, base);
+    drop_privileges();
+    if (base != 0 && run.named_device)
+        attach_port(run, base);
+
+    progress_enable(isatty(STDERR_FILENO) != 0);
+    console_setup();
+    interrupt_install();
+    lpt1200_main(static_cast<int>(run.words.size() - 1), run.words.data());
+}

@@ -1,0 +1,92 @@
+// An exclusive claim fails while another driver (lp) is attached to the port;
+// ppdev keeps the exclusive wish once asked, so the shared claim starts over
+// on a freshly opened device. Signals end the process through exit, so the
+// release runs on them too.
+#include "pc/linux/parport_claim.hpp"
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <linux/ppdev.h>
+#include <sys/ioctl.h>
+#include <system_error>
+#include <unistd.h>
+
+#include "pc/linux/lpt_table.hpp"
+
+namespace {
+
+int claimed_fd = -1;
+
+void release_at_exit()
+{
+    if (claimed_fd < 0)
+        return;
+    ioctl(claimed_fd, PPRELEASE);
+    close(claimed_fd);
+    claimed_fd = -1;
+}
+
+// The n of a directory entry "parport<n>"; false for anything else ("default").
+bool parport_number(const std::string& name, unsigned& n)
+{
+    const std::string prefix = "parport";
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    n = 0;
+    for (size_t i = prefix.size(); i < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9' || n > 9999)
+            return false;
+        n = n * 10 + static_cast<unsigned>(name[i] - '0');
+    }
+    return true;
+}
+
+int open_and_claim(const std::string& device, bool exclusive)
+{
+    const int fd = open(device.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if ((exclusive && ioctl(fd, PPEXCL) != 0) || ioctl(fd, PPCLAIM) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+std::string parport_device_for(const std::string& root, uint16_t base)
+{
+    const std::filesystem::path ports = std::filesystem::path(root) / "proc/sys/dev/parport";
+    std::error_code error;
+    bool found = false;
+    unsigned lowest = 0;
+    for (std::filesystem::directory_iterator entry(ports, error), end; !error && entry != end;
+         entry.increment(error)) {
+        unsigned n = 0;
+        uint16_t port_base = 0;
+        if (parport_number(entry->path().filename().string(), n) &&
+            parport_base(root, n, port_base) && port_base == base && (!found || n < lowest)) {
+            found = true;
+            lowest = n;
+        }
+    }
+    if (!found)
+        return "";
+    return (std::filesystem::path(root) / "dev" / ("parport" + std::to_string(lowest))).string();
+}
+
+int parport_claim(const std::string& root, uint16_t base)
+{
+    const std::string device = parport_device_for(root, base);
+    if (device.empty())
+        return 1;
+    claimed_fd = open_and_claim(device, true);
+    if (claimed_fd < 0)
+        claimed_fd = open_and_claim(device, false);
+    if (claimed_fd < 0)
+        return 1;
+    std::atexit(release_at_exit);
+    return 0;
+}

@@ -1,0 +1,15 @@
+// The claim of the kernel's parport device for the chosen port, so that no
+// printer driver moves the lines while the programmer drives them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The device node (dev/parport<n> under `root`) of the lowest-numbered
+// kernel parport whose base address is `base`; empty when there is none.
+std::string parport_device_for(const std::string& root, uint16_t base);
+
+// Claims that device for the rest of the process, exclusively where no other
+// driver shares the port, and releases it at exit. 0: claimed; 1: no device
+// or the claim was refused, and the run goes on without one.
+int parport_claim(const std::string& root, uint16_t base);

@@ -1,0 +1,26 @@
+// The way to the parallel port's registers: the CPU's I/O instructions, or a
+// file read and written one byte at a time at the port address as offset
+// (/dev/port, or a regular file standing in for it).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+// The real timer's ports: no path reaches them, the timer is emulated.
+constexpr bool is_timer_port(uint16_t address) { return address >= 0x40 && address <= 0x43; }
+
+class port_io {
+public:
+    virtual ~port_io() = default;
+    virtual void write(uint16_t address, uint8_t value) = 0;
+    virtual uint8_t read(uint16_t address) = 0;
+};
+
+// Reaches the registers through `fd`, which it closes when destroyed. An
+// address the file does not answer reads 0xFF, as an empty bus does.
+std::unique_ptr<port_io> file_port_io(int fd);
+
+#if defined(__x86_64__) || defined(__i386__)
+// inb and outb; the process must hold the ports' permission (ioperm).
+std::unique_ptr<port_io> instruction_port_io();
+#endif

@@ -1,0 +1,126 @@
+// Writing the VCD: the header naming the lines, their values at time 0, then
+// a timestamp and the changed lines for each change. The text is built in a
+// buffer of our own: a full write of flash changes the lines some 100,000
+// times, and a call into stdio per character would cost more than the run.
+#include "pc/sim/vcd_trace.hpp"
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+struct line_name {
+    uint16_t bit;
+    const char* name;
+};
+
+// In the order a viewer lists them; each one's identifier is '!' + its index.
+constexpr line_name LINES[] = {
+    {LINE_SCK, "SCK"},   {LINE_MOSI, "MOSI"}, {LINE_MISO, "MISO"}, {LINE_CTL3, "CTL3"},
+    {LINE_RESET, "RESET"}, {0x0200, "D1"},    {0x0400, "D2"},      {0x0800, "D3"},
+    {0x1000, "D4"},      {0x2000, "D5"},      {0x4000, "D6"},      {0x8000, "D7"},
+};
+
+char identifier(size_t index) { return static_cast<char>('!' + index); }
+
+}  // namespace
+
+vcd_trace::~vcd_trace()
+{
+    if (file != nullptr)
+        std::fclose(file);
+}
+
+int vcd_trace::open(const std::string& name, std::string& error)
+{
+    file = std::fopen(name.c_str(), "wb");
+    if (file == nullptr) {
+        error = "cannot create trace file " + name + ": " + std::strerror(errno);
+        return 1;
+    }
+    path = name;
+    return 0;
+}
+
+void vcd_trace::start(uint16_t lines)
+{
+    put("$version lpt1200-sim $end\n"
+        "$comment the adapter's connector lines as levels on the pins $end\n"
+        "$timescale 1 ns $end\n"
+        "$scope module adapter $end\n");
+    for (size_t i = 0; i < std::size(LINES); ++i) {
+        put("$var wire 1 ");
+        put_char(identifier(i));
+        put_char(' ');
+        put(LINES[i].name);
+        put(" $end\n");
+    }
+    put("$upscope $end\n$enddefinitions $end\n#0\n$dumpvars\n");
+    for (size_t i = 0; i < std::size(LINES); ++i) {
+        put_char((lines & LINES[i].bit) != 0 ? '1' : '0');
+        put_char(identifier(i));
+        put_char('\n');
+    }
+    put("$end\n");
+    current = lines;
+    last_time_ns = 0;
+}
+
+void vcd_trace::write_changes(uint64_t time_ns, uint16_t lines)
+{
+    if (time_ns != last_time_ns)
+        put_time(time_ns);
+    const uint16_t changed = static_cast<uint16_t>(lines ^ current);
+    for (size_t i = 0; i < std::size(LINES); ++i) {
+        if ((changed & LINES[i].bit) == 0)
+            continue;
+        put_char((lines & LINES[i].bit) != 0 ? '1' : '0');
+        put_char(identifier(i));
+        put_char('\n');
+    }
+    current = lines;
+}
+
+int vcd_trace::finish(uint64_t time_ns, std::string& error)
+{
+    if (time_ns != last_time_ns)
+        put_time(time_ns);
+    flush();
+    const bool failed = std::ferror(file) != 0;
+    const int err = errno;
+    const bool closed = std::fclose(file) == 0;
+    file = nullptr;
+    if (failed || !closed) {
+        error = "cannot write trace file " + path + ": " + std::strerror(failed ? err : errno);
+        return 1;
+    }
+    return 0;
+}
+
+void vcd_trace::put(const char* text)
+{
+    for (; *text != '\0'; ++text)
+        put_char(*text);
+}
+
+void vcd_trace::put_time(uint64_t time_ns)
+{
+    last_time_ns = time_ns;
+    char digits[24];
+    size_t n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + time_ns % 10);
+        time_ns /= 10;
+    } while (time_ns != 0);
+    put_char('#');
+    while (n > 0)
+        put_char(digits[--n]);
+    put_char('\n');
+}
+
+void vcd_trace::flush()
+{
+    if (used != 0)
+        std::fwrite(buffer, 1, used, file);
+    used = 0;
+}

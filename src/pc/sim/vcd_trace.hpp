@@ -1,0 +1,57 @@
+// The adapter's connector lines as a value change dump (IEEE 1364 VCD): one
+// 1-bit wire per line, stamped in nanoseconds of virtual time, changes only.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// The lines by bit: the four control pins at their register bits, the eight
+// data pins (RESET = D0) in the high byte. A set bit is a high pin.
+constexpr uint16_t LINE_SCK = 0x0001;
+constexpr uint16_t LINE_MOSI = 0x0002;
+constexpr uint16_t LINE_MISO = 0x0004;
+constexpr uint16_t LINE_CTL3 = 0x0008;
+constexpr uint16_t LINE_RESET = 0x0100;
+constexpr uint16_t LINE_DATA = 0xFF00;
+
+class vcd_trace {
+public:
+    vcd_trace() = default;
+    ~vcd_trace();
+    vcd_trace(const vcd_trace&) = delete;
+    vcd_trace& operator=(const vcd_trace&) = delete;
+
+    // 0: the file is created (or truncated). 1: `error` says why not.
+    int open(const std::string& path, std::string& error);
+    // The header and the levels at time 0; once, before any change.
+    void start(uint16_t lines);
+    // The levels from `time_ns` on; only the lines that differ are written.
+    void change(uint64_t time_ns, uint16_t lines)
+    {
+        if (lines != current)
+            write_changes(time_ns, lines);
+    }
+    // Stamps the end of the run and closes the file. 0: everything was
+    // written. 1: `error` says what failed.
+    int finish(uint64_t time_ns, std::string& error);
+
+private:
+    void write_changes(uint64_t time_ns, uint16_t lines);
+    void put(const char* text);
+    void put_char(char c)
+    {
+        if (used == sizeof buffer)
+            flush();
+        buffer[used++] = c;
+    }
+    void put_time(uint64_t time_ns);
+    void flush();
+
+    std::FILE* file = nullptr;
+    std::string path;
+    uint16_t current = 0;
+    uint64_t last_time_ns = 0;
+    size_t used = 0;
+    char buffer[1 << 16];
+};

@@ -1,0 +1,182 @@
+// Fuzz target: whole command lines run by lpt1200-sim, one child process per
+// input. Whatever the words, the run ends by itself within the time limit,
+// with status 0, 1 or 2, with the time base removed and a chip file that
+// loads. Input: one byte choosing the chip, the hardware and a fault, then
+// the words, separated by NUL bytes.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "child_process.hpp"
+#include "pc/sim/chip_file.hpp"
+#include "run_features.hpp"
+
+namespace {
+
+constexpr int LIMIT_MS = 10000;
+constexpr size_t MAX_WORDS = 12;
+// Each access costs 20 µs of virtual time: the waits then take 20 times fewer
+// accesses and a whole-flash write runs in a fraction of a second.
+const char* const IO_TIME_NS = "20000";
+
+// A sanitizer's report must not pass for exit status 1. The leak check at
+// exit would halve the runs a second; the sanitizer build's tests do it.
+const std::vector<std::string> child_env = {
+    "ASAN_OPTIONS=exitcode=99:detect_leaks=0",
+    "UBSAN_OPTIONS=exitcode=99:print_stacktrace=1",
+};
+
+std::filesystem::path work_dir;
+
+void remove_work_dir()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(work_dir, ignored);
+}
+
+void make_work_dir()
+{
+    std::string name = (std::filesystem::temp_directory_path() / "lpt1200-fuzz-XXXXXX").string();
+    if (mkdtemp(name.data()) == nullptr)
+        std::abort();
+    work_dir = name;
+    std::atexit(remove_work_dir);
+}
+
+// Bits 0 and 1: blank, programmed, programmed and write-locked, or locked
+// for reading too.
+chip_state starting_chip(uint8_t setup)
+{
+    chip_state state = blank_chip_state();
+    if ((setup & 3) == 0)
+        return state;
+    for (unsigned i = 0; i < SIM_FLASH_SIZE; ++i)
+        state.flash[i] = static_cast<uint8_t>(i * 7);
+    for (unsigned i = 0; i < SIM_EEPROM_SIZE; ++i)
+        state.eeprom[i] = static_cast<uint8_t>(i * 3);
+    state.lb1 = (setup & 3) >= 2;
+    state.lb2 = (setup & 3) == 3;
+    return state;
+}
+
+// Bits 2 and 3: the adapter with a chip, an empty socket, no adapter, or the
+// adapter on LPT2 of two ports. Bits 4 and 5: no fault, a slow chip, SCK
+// held low or the chip pulled out, after as many edges as bits 6 and 7 give.
+std::vector<std::string> hardware_options(uint8_t setup)
+{
+    std::vector<std::string> options;
+    switch ((setup >> 2) & 3) {
+    case 1:
+        options = {"--no-chip"};
+        break;
+    case 2:
+        options = {"--adapter", "none"};
+        break;
+    case 3:
+        options = {"--bios", "0x378,0x278,0,0", "--adapter", "0x278"};
+        break;
+    default:
+        break;
+    }
+    const char* const edges[] = {"1", "33", "100", "1000"};
+    const std::string after = edges[setup >> 6];
+    switch ((setup >> 4) & 3) {
+    case 1:
+        options.push_back("--slow-chip");
+        break;
+    case 2:
+        options.insert(options.end(), {"--short-sck-after", after});
+        break;
+    case 3:
+        options.insert(options.end(), {"--pull-chip-after", after});
+        break;
+    default:
+        break;
+    }
+    return options;
+}
+
+void write_file(const std::string& name, size_t size)
+{
+    std::ofstream out(work_dir / name, std::ios::binary);
+    for (size_t i = 0; i < size; ++i)
+        out.put(static_cast<char>(i * 13 + 1));
+}
+
+// A fresh directory's worth of files: the chip and three images to name.
+void prepare(uint8_t setup)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(work_dir))
+        std::filesystem::remove_all(entry.path());
+    std::string error;
+    if (chip_file_save((work_dir / "chip").string(), starting_chip(setup), error) != 0)
+        std::abort();
+    write_file("a", SIM_FLASH_SIZE);
+    write_file("b", 10);
+    write_file("e", 0);
+}
+
+// The words after the setup byte, none when there are no bytes. A slash becomes '_', so that every file
+// the run makes stays in the work directory.
+std::vector<std::string> words_of(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return {};
+    std::vector<std::string> words(1);
+    for (size_t i = 0; i < size; ++i) {
+        if (data[i] == 0) {
+            if (words.size() == MAX_WORDS)
+                break;
+            words.emplace_back();
+        } else {
+            words.back().push_back(data[i] == '/' ? '_' : static_cast<char>(data[i]));
+        }
+    }
+    return words;
+}
+
+[[noreturn]] void finding(const char* what, const child_outcome& run)
+{
+    std::fprintf(stderr, "finding: %s (status %d)\n--- stdout\n%s\n--- stderr\n%s\n", what,
+                 run.status, run.out.c_str(), run.err.c_str());
+    std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    if (work_dir.empty())
+        make_work_dir();
+    prepare(data[0]);
+    std::vector<std::string> argv = {LPT1200_SIM_PATH, "--chip", "chip", "--log",
+                                     "--io-time", IO_TIME_NS};
+    for (const std::string& option : hardware_options(data[0]))
+        argv.push_back(option);
+    argv.push_back("--");
+    for (const std::string& word : words_of(data + 1, size - 1))
+        argv.push_back(word);
+
+    const child_outcome run = child_process_run(argv, child_env, work_dir.string(), LIMIT_MS);
+    if (run.timed_out)
+        finding("no end within the time limit", run);
+    if (run.status < 0 || run.status > 2)
+        finding("exit status other than 0, 1 or 2", run);
+    if (run.status == 2 && run.err.find("lpt1200-sim: ") == std::string::npos)
+        finding("the simulator failed without saying why", run);
+    if (run.err.find("time base still installed") != std::string::npos)
+        finding("the time base was left installed", run);
+    chip_state after = blank_chip_state();
+    std::string error;
+    if (!std::filesystem::is_regular_file(work_dir / "chip") ||
+        chip_file_load((work_dir / "chip").string(), after, error) != 0)
+        finding("the chip file does not load afterwards", run);
+    run_features_note(run.status, run.out, run.err);
+    return 0;
+}
