@@ -16,7 +16,7 @@
 namespace {
 
 constexpr uint64_t IO_TIME_NS = 1000;
-constexpr int WALL_RUNS = 5;  // the wall time is their median
+constexpr int WALL_RUNS = 9;  // the wall time is their median
 constexpr double RATIO_GOAL = 1.001;
 constexpr double SPEED_GOAL = 200.0;
 constexpr double TRACE_SPEED_GOAL = 100.0;
@@ -47,8 +47,9 @@ const std::vector<bench_command> commands = {
 
 struct row {
     double virtual_ns = 0;
-    double floor = 0;
-    double wall_s = 0;
+    double least_ns = 0;     // the floor
+    double wall_s = 0;       // the median run
+    double best_wall_s = 0;  // the fastest run
     long max_rss_kib = 0;
     std::string problem;  // empty when the run went as it should
 };
@@ -57,7 +58,8 @@ struct scratch_dir {
     std::filesystem::path path;
     scratch_dir()
     {
-        std::string name = (std::filesystem::temp_directory_path() / "lpt1200-bench-XXXXXX").string();
+        std::string name =
+            (std::filesystem::temp_directory_path() / "lpt1200-bench-XXXXXX").string();
         path = mkdtemp(name.data()) != nullptr ? name : "";
     }
     ~scratch_dir()
@@ -120,7 +122,7 @@ std::vector<std::string> sim_argv(const std::string& sim, const scratch_dir& dir
 row measure(const std::string& sim, const scratch_dir& dir, const bench_command& command)
 {
     row result;
-    result.floor = floor_ns(run_floor(command.shape), IO_TIME_NS);
+    result.least_ns = floor_ns(run_floor(command.shape), IO_TIME_NS);
     child_result logged = child_run(sim_argv(sim, dir, command, true), dir.path.string());
     result.problem = log_problem(logged);
     result.virtual_ns = end_of_run_ns(logged.err);
@@ -136,6 +138,7 @@ row measure(const std::string& sim, const scratch_dir& dir, const bench_command&
     }
     std::sort(walls.begin(), walls.end());
     result.wall_s = walls.empty() ? 0 : walls[walls.size() / 2];
+    result.best_wall_s = walls.empty() ? 0 : walls.front();
     return result;
 }
 
@@ -158,7 +161,7 @@ void print_row(const bench_command& command, const row& r)
         return;
     }
     std::printf("| %-15s | %11.3f | %11.3f | %8.5f | %8.2f | %7.1f | %7ld |\n", command.name,
-                r.virtual_ns / 1e6, r.floor / 1e6, r.virtual_ns / r.floor, r.wall_s * 1e3,
+                r.virtual_ns / 1e6, r.least_ns / 1e6, r.virtual_ns / r.least_ns, r.wall_s * 1e3,
                 r.virtual_ns / 1e9 / r.wall_s, r.max_rss_kib);
 }
 
@@ -173,22 +176,27 @@ int print_goals(const std::vector<row>& rows, double fixed_s)
     for (const row& r : rows) {
         all_ran = all_ran && r.problem.empty();
         if (r.problem.empty())
-            worst_ratio = std::max(worst_ratio, r.virtual_ns / r.floor);
+            worst_ratio = std::max(worst_ratio, r.virtual_ns / r.least_ns);
         worst_rss = std::max(worst_rss, r.max_rss_kib);
     }
-    // The whole run's wall time, and the same less the fixed cost of a run.
-    auto speed = [&](const char* name, double less_s) {
+    // Virtual time over the median run's wall time, or over the fastest's,
+    // less the fixed cost of a run when `less_s` gives it.
+    auto speed = [&](const char* name, bool best, double less_s) {
         for (size_t i = 0; i < commands.size(); ++i)
             if (std::string(commands[i].name) == name && rows[i].problem.empty())
-                return rows[i].virtual_ns / 1e9 / (rows[i].wall_s - less_s);
+                return rows[i].virtual_ns / 1e9 /
+                       ((best ? rows[i].best_wall_s : rows[i].wall_s) - less_s);
         return 0.0;
     };
-    double plain = speed("wf 1024", 0);
-    double traced = speed("wf 1024 --trace", 0);
+    double plain = speed("wf 1024", false, 0);
+    double traced = speed("wf 1024 --trace", false, 0);
     std::printf("\nFixed cost of a run (start, chip file load and save; the `?` run): %.2f ms\n",
                 fixed_s * 1e3);
-    std::printf("wf 1024 less that cost: %.1fx; with --trace: %.1fx\n",
-                speed("wf 1024", fixed_s), speed("wf 1024 --trace", fixed_s));
+    std::printf("wf 1024: %.1fx in the fastest run; the median run less the fixed cost %.1fx\n",
+                speed("wf 1024", true, 0), speed("wf 1024", false, fixed_s));
+    std::printf("wf 1024 --trace: %.1fx in the fastest run; the median run less the fixed cost "
+                "%.1fx\n",
+                speed("wf 1024 --trace", true, 0), speed("wf 1024 --trace", false, fixed_s));
     std::printf("\nGoals:\n");
     std::printf("  virtual time within 0.1 %% of the floor: worst ratio %.5f, %s\n", worst_ratio,
                 verdict(all_ran && worst_ratio <= RATIO_GOAL));

@@ -14,27 +14,11 @@
 #include <vector>
 
 #include "pc/sim/chip_file.hpp"
+#include "scratch_dir.hpp"
 
 namespace {
 
 constexpr size_t CRC_AT = 1100;
-
-std::filesystem::path work_dir;
-
-void remove_work_dir()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(work_dir, ignored);
-}
-
-void make_work_dir()
-{
-    std::string name = (std::filesystem::temp_directory_path() / "lpt1200-fuzz-XXXXXX").string();
-    if (mkdtemp(name.data()) == nullptr)
-        std::abort();
-    work_dir = name;
-    std::atexit(remove_work_dir);
-}
 
 [[noreturn]] void finding(const char* what)
 {
@@ -91,7 +75,8 @@ std::vector<uint8_t> read_bytes(const std::filesystem::path& path)
 void write_bytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 void check_refused(int result, const std::string& error, const chip_state& state)
@@ -107,7 +92,7 @@ void check_refused(int result, const std::string& error, const chip_state& state
 // What was taken must save back to the bytes it came from.
 void check_taken(const std::vector<uint8_t>& bytes, const chip_state& state)
 {
-    const std::filesystem::path saved = work_dir / "saved";
+    const std::filesystem::path saved = fuzz_scratch_dir() / "saved";
     std::string error;
     if (chip_file_save(saved.string(), state, error) != 0)
         finding("a state that was loaded cannot be saved");
@@ -121,8 +106,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    if (work_dir.empty())
-        make_work_dir();
     std::vector<uint8_t> bytes(data + 1, data + size);
     if ((data[0] & 1) != 0)
         fix_checksum(bytes);
@@ -135,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     else
         check_refused(parse_result, parse_error, parsed);
 
-    const std::filesystem::path file = work_dir / "chip";
+    const std::filesystem::path file = fuzz_scratch_dir() / "chip";
     write_bytes(file, bytes);
     chip_state loaded = sentinel_state();
     std::string load_error;

@@ -16,28 +16,12 @@
 #include <vector>
 
 #include "pc/linux/lpt_table.hpp"
+#include "scratch_dir.hpp"
 
 namespace {
 
 constexpr size_t BIOS_TABLE_AT = 0x408;
 constexpr std::string_view BLANKS = " \t\n";
-
-std::filesystem::path work_dir;
-
-void remove_work_dir()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(work_dir, ignored);
-}
-
-void make_work_dir()
-{
-    std::string name = (std::filesystem::temp_directory_path() / "lpt1200-fuzz-XXXXXX").string();
-    if (mkdtemp(name.data()) == nullptr)
-        std::abort();
-    work_dir = name;
-    std::atexit(remove_work_dir);
-}
 
 [[noreturn]] void finding(const char* what, const std::string& text)
 {
@@ -114,15 +98,15 @@ void write_file(const std::filesystem::path& path, const std::string& bytes)
 // here holds the table at its real offset when eight bytes were given.
 void check_table(const std::string& input)
 {
-    const std::filesystem::path root = work_dir / "root";
+    const std::filesystem::path root = fuzz_scratch_dir() / "root";
     std::filesystem::remove_all(root);
     const std::vector<std::string> fields = fields_of(input);
     lpt_table expected{};
     bool any = false;
     for (unsigned n = 0; n < 4; ++n) {
+        const std::string parport = "parport" + std::to_string(n);
         if (!fields[n].empty())
-            write_file(root / "proc/sys/dev/parport" / ("parport" + std::to_string(n)) / "base-addr",
-                       fields[n]);
+            write_file(root / "proc/sys/dev/parport" / parport / "base-addr", fields[n]);
         any = model_base_addr(fields[n], expected[n]) || any;
     }
     const std::string& bios = fields[4];
@@ -140,8 +124,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    if (work_dir.empty())
-        make_work_dir();
     const std::string input(reinterpret_cast<const char*>(data + 1), size - 1);
     switch (data[0] % 3) {
     case 0:

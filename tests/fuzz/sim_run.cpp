@@ -14,6 +14,7 @@
 #include "child_process.hpp"
 #include "pc/sim/chip_file.hpp"
 #include "run_features.hpp"
+#include "scratch_dir.hpp"
 
 namespace {
 
@@ -29,23 +30,6 @@ const std::vector<std::string> child_env = {
     "ASAN_OPTIONS=exitcode=99:detect_leaks=0",
     "UBSAN_OPTIONS=exitcode=99:print_stacktrace=1",
 };
-
-std::filesystem::path work_dir;
-
-void remove_work_dir()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(work_dir, ignored);
-}
-
-void make_work_dir()
-{
-    std::string name = (std::filesystem::temp_directory_path() / "lpt1200-fuzz-XXXXXX").string();
-    if (mkdtemp(name.data()) == nullptr)
-        std::abort();
-    work_dir = name;
-    std::atexit(remove_work_dir);
-}
 
 // Bits 0 and 1: blank, programmed, programmed and write-locked, or locked
 // for reading too.
@@ -102,7 +86,7 @@ std::vector<std::string> hardware_options(uint8_t setup)
 
 void write_file(const std::string& name, size_t size)
 {
-    std::ofstream out(work_dir / name, std::ios::binary);
+    std::ofstream out(fuzz_scratch_dir() / name, std::ios::binary);
     for (size_t i = 0; i < size; ++i)
         out.put(static_cast<char>(i * 13 + 1));
 }
@@ -110,18 +94,18 @@ void write_file(const std::string& name, size_t size)
 // A fresh directory's worth of files: the chip and three images to name.
 void prepare(uint8_t setup)
 {
-    for (const auto& entry : std::filesystem::directory_iterator(work_dir))
+    for (const auto& entry : std::filesystem::directory_iterator(fuzz_scratch_dir()))
         std::filesystem::remove_all(entry.path());
     std::string error;
-    if (chip_file_save((work_dir / "chip").string(), starting_chip(setup), error) != 0)
+    if (chip_file_save((fuzz_scratch_dir() / "chip").string(), starting_chip(setup), error) != 0)
         std::abort();
     write_file("a", SIM_FLASH_SIZE);
     write_file("b", 10);
     write_file("e", 0);
 }
 
-// The words after the setup byte, none when there are no bytes. A slash becomes '_', so that every file
-// the run makes stays in the work directory.
+// The words after the setup byte, none when there are no bytes. A slash
+// becomes '_', so that every file the run makes stays in the scratch directory.
 std::vector<std::string> words_of(const uint8_t* data, size_t size)
 {
     if (size == 0)
@@ -152,8 +136,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    if (work_dir.empty())
-        make_work_dir();
     prepare(data[0]);
     std::vector<std::string> argv = {LPT1200_SIM_PATH, "--chip", "chip", "--log",
                                      "--io-time", IO_TIME_NS};
@@ -163,7 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const std::string& word : words_of(data + 1, size - 1))
         argv.push_back(word);
 
-    const child_outcome run = child_process_run(argv, child_env, work_dir.string(), LIMIT_MS);
+    const child_outcome run =
+        child_process_run(argv, child_env, fuzz_scratch_dir().string(), LIMIT_MS);
     if (run.timed_out)
         finding("no end within the time limit", run);
     if (run.status < 0 || run.status > 2)
@@ -174,8 +157,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         finding("the time base was left installed", run);
     chip_state after = blank_chip_state();
     std::string error;
-    if (!std::filesystem::is_regular_file(work_dir / "chip") ||
-        chip_file_load((work_dir / "chip").string(), after, error) != 0)
+    if (!std::filesystem::is_regular_file(fuzz_scratch_dir() / "chip") ||
+        chip_file_load((fuzz_scratch_dir() / "chip").string(), after, error) != 0)
         finding("the chip file does not load afterwards", run);
     run_features_note(run.status, run.out, run.err);
     return 0;

@@ -55,9 +55,12 @@ int32_t model_number(const std::string& word)
         i += base == 8 ? 1 : 2;
     }
     uint64_t magnitude = 0;
-    for (; i < word.size() && model_digit(static_cast<unsigned char>(word[i])) < base; ++i)
-        magnitude = std::min<uint64_t>(magnitude * base + model_digit(static_cast<unsigned char>(word[i])),
-                                       UINT64_C(1) << 32);
+    for (; i < word.size(); ++i) {
+        const int digit = model_digit(static_cast<unsigned char>(word[i]));
+        if (digit >= base)
+            break;
+        magnitude = std::min<uint64_t>(magnitude * base + digit, UINT64_C(1) << 32);
+    }
     if (negative)
         return magnitude >= (UINT64_C(1) << 31) ? INT32_MIN : -static_cast<int32_t>(magnitude);
     return magnitude > INT32_MAX ? INT32_MAX : static_cast<int32_t>(magnitude);
@@ -107,7 +110,8 @@ constexpr model_row model_table[] = {
 const model_row* model_find(const std::string& word)
 {
     for (const model_row& row : model_table)
-        if (word.size() >= row.match_len && word.compare(0, row.match_len, row.keyword, row.match_len) == 0)
+        if (word.size() >= row.match_len &&
+            word.compare(0, row.match_len, row.keyword, row.match_len) == 0)
             return &row;
     return nullptr;
 }

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -51,8 +52,9 @@ std::vector<char*> pointers(std::vector<std::string>& strings)
     _exit(127);
 }
 
-// Reads both pipes until both are closed.
-void drain(int out_fd, int err_fd, sim_run& run)
+// Reads both pipes until both are closed; `heard` sees the output so far
+// after each read.
+void drain(int out_fd, int err_fd, sim_run& run, const std::function<void(const sim_run&)>& heard)
 {
     pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
     std::string* sinks[2] = {&run.out, &run.err};
@@ -70,6 +72,7 @@ void drain(int out_fd, int err_fd, sim_run& run)
             ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
             if (got > 0) {
                 sinks[i]->append(buffer, static_cast<size_t>(got));
+                heard(run);
             } else if (got == 0 || errno != EINTR) {
                 close(fds[i].fd);
                 fds[i].fd = -1;
@@ -79,10 +82,17 @@ void drain(int out_fd, int err_fd, sim_run& run)
     }
 }
 
-}  // namespace
+size_t occurrences(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++n;
+    return n;
+}
 
-sim_run run_sim(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                const std::string& cwd)
+sim_run run_child(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                  const std::string& cwd,
+                  const std::function<void(pid_t, const sim_run&)>& heard)
 {
     std::vector<std::string> argv_strings = {LPT1200_SIM_PATH};
     argv_strings.insert(argv_strings.end(), args.begin(), args.end());
@@ -103,10 +113,31 @@ sim_run run_sim(const std::vector<std::string>& args, const std::vector<std::str
     close(err_pipe[1]);
 
     sim_run run{0, "", ""};
-    drain(out_pipe[0], err_pipe[0], run);
+    drain(out_pipe[0], err_pipe[0], run, [&](const sim_run& so_far) { heard(pid, so_far); });
     int wait_status = 0;
     while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
     }
     run.status = WIFSIGNALED(wait_status) ? 128 + WTERMSIG(wait_status) : WEXITSTATUS(wait_status);
     return run;
+}
+
+}  // namespace
+
+sim_run run_sim(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                const std::string& cwd)
+{
+    return run_child(args, env, cwd, [](pid_t, const sim_run&) {});
+}
+
+sim_run run_sim_interrupted(const std::vector<std::string>& args, int signal,
+                            const std::string& trigger, unsigned count,
+                            const std::vector<std::string>& env, const std::string& cwd)
+{
+    bool sent = false;
+    return run_child(args, env, cwd, [&](pid_t pid, const sim_run& so_far) {
+        if (!sent && occurrences(so_far.err, trigger) >= count) {
+            kill(pid, signal);
+            sent = true;
+        }
+    });
 }

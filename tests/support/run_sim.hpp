@@ -1,6 +1,7 @@
 // Runs the built lpt1200-sim as a child process and captures what it said.
 #pragma once
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -15,3 +16,9 @@ struct sim_run {
 // name) to this process's environment, in the directory `cwd` when non-empty.
 sim_run run_sim(const std::vector<std::string>& args,
                 const std::vector<std::string>& env = {}, const std::string& cwd = "");
+
+// As run_sim, and sends `signal` to the child as soon as its stderr has shown
+// `trigger` `count` times: an interruption at a known point of the run.
+sim_run run_sim_interrupted(const std::vector<std::string>& args, int signal,
+                            const std::string& trigger, unsigned count,
+                            const std::vector<std::string>& env = {}, const std::string& cwd = "");

@@ -141,6 +141,7 @@ struct at90s1200::impl {
     uint64_t read_busy_ns = 0;    // busy time left when that byte was chosen
 
     bool enabled = false;         // Programming Enable accepted since RESET fell
+    bool driving = false;         // MISO driven: from the first SCK fall after that
     bool out_of_step = false;
     bool erased = false;          // a Chip Erase ran since RESET fell
     uint64_t erase_end_ns = 0;
@@ -220,6 +221,7 @@ void at90s1200::impl::reset_rises(uint64_t t)
     if (enabled)
         log.note(t, "leave programming mode");
     enabled = false;
+    driving = false;
     out_of_step = false;
     erased = false;
     bit_count = 0;
@@ -251,6 +253,7 @@ void at90s1200::impl::sck_falls(uint64_t t)
     rise_counted = false;
     sck_low_ns = t;
     miso_bit = (shift & 0x80) != 0;
+    driving = enabled;
 }
 
 // The chip needs each SCK phase to last more than `clocks` periods of its clock.
@@ -348,8 +351,6 @@ bool at90s1200::impl::enable(std::string& text)
                 ns(ENABLE_RESET_NS);
         return false;
     }
-    if (!enabled)
-        miso_bit = (shift & 0x80) != 0;
     enabled = true;
     return true;
 }
@@ -414,7 +415,7 @@ void at90s1200::pins(uint64_t time_ns, bool reset, bool sck, bool mosi) { self->
 
 miso_drive at90s1200::miso(uint64_t) const
 {
-    if (!self->enabled)
+    if (!self->driving)
         return miso_drive::none;
     return self->miso_bit ? miso_drive::high : miso_drive::low;
 }

@@ -23,9 +23,9 @@ uint8_t ctrl_drive(uint8_t latch) { return (latch ^ PARPORT_CTRL_INVERT) & CTRL_
 
 }  // namespace
 
-parport::parport(uint16_t base, chip_state& state, at90s1200* chip, event_log& log,
+parport::parport(uint16_t base, chip_state& state, at90s1200* socket, event_log& log,
                  const adapter_faults& faults, vcd_trace* trace)
-    : base(base), state(state), chip(chip), log(log), faults(faults), trace(trace)
+    : base(base), state(state), chip(socket), log(log), faults(faults), trace(trace)
 {
     uint8_t drive = ctrl_drive(state.ctrl_latch);
     sck_driven = (drive & PIN_SCK) != 0;
@@ -35,8 +35,8 @@ parport::parport(uint16_t base, chip_state& state, at90s1200* chip, event_log& l
     chip_mosi = (drive & PIN_MOSI) != 0;
     if (faults.pull_chip_after == 0)
         pull_chip(0);
-    if (this->chip != nullptr)
-        this->chip->pins(0, chip_reset, chip_sck, chip_mosi);
+    if (chip != nullptr)
+        chip->pins(0, chip_reset, chip_sck, chip_mosi);
     if (trace != nullptr)
         trace->start(lines(0));
 }
@@ -105,6 +105,8 @@ void parport::follow_sck(uint64_t time_ns)
     log.note(time_ns, "fault: the adapter holds SCK low from now on");
 }
 
+// The chip leaves with the first line change after its last rising edge,
+// which is SCK's fall in a transfer: MISO then changes where it would anyway.
 void parport::update_chip_pins(uint64_t time_ns)
 {
     uint8_t drive = ctrl_drive(state.ctrl_latch);
@@ -115,11 +117,12 @@ void parport::update_chip_pins(uint64_t time_ns)
     chip_reset = reset;
     chip_sck = sck_line;
     chip_mosi = mosi;
+    if (chip_leaves_next)
+        pull_chip(time_ns);
     if (chip == nullptr)
         return;
     chip->pins(time_ns, reset, sck_line, mosi);
-    if (sck_rises >= faults.pull_chip_after)
-        pull_chip(time_ns);
+    chip_leaves_next = sck_rises >= faults.pull_chip_after;
 }
 
 // The chip keeps its memories; it only sees nothing more and drives nothing.

@@ -25,9 +25,10 @@ struct adapter_faults {
 class parport {
 public:
     // The registers start at the latches in `state`, which then follow every
-    // write; `chip` (nullptr: empty socket) gets the pin levels they give at
-    // time 0, and so does `trace` when there is one. All must outlive the port.
-    parport(uint16_t base, chip_state& state, at90s1200* chip, event_log& log,
+    // write; the chip in the `socket` (nullptr: empty) gets the pin levels they
+    // give at time 0, and so does `trace` when there is one. All must outlive
+    // the port; `log` hears of each fault as it strikes.
+    parport(uint16_t base, chip_state& state, at90s1200* socket, event_log& log,
             const adapter_faults& faults, vcd_trace* trace);
 
     // True for base, base + 1 and base + 2.
@@ -52,6 +53,7 @@ private:
     bool sck_line;            // the level on the wire, which a short holds low
     bool sck_shorted = false;
     uint64_t sck_rises = 0;   // rising edges on the wire in this run
+    bool chip_leaves_next = false;
     bool chip_reset;
     bool chip_sck;
     bool chip_mosi;

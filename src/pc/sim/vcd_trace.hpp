@@ -13,7 +13,6 @@ constexpr uint16_t LINE_MOSI = 0x0002;
 constexpr uint16_t LINE_MISO = 0x0004;
 constexpr uint16_t LINE_CTL3 = 0x0008;
 constexpr uint16_t LINE_RESET = 0x0100;
-constexpr uint16_t LINE_DATA = 0xFF00;
 
 class vcd_trace {
 public:

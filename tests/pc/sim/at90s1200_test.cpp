@@ -74,6 +74,28 @@ TEST(Chip, MisoUndrivenUntilEnabledThenEchoesThePreviousByte)
     EXPECT_EQ(b.drive.transfer({0xC0, 0x00, 0x06, 0x12}), (frame4{0x77, 0xC0, 0x00, 0x06}));
 }
 
+// As every change of MISO, the first one comes after SCK falls, so that a
+// logic analyzer sampling at the rising edges reads what the programmer read.
+TEST(Chip, MisoDrivenFromTheFallAfterProgrammingEnable)
+{
+    bench b;
+    b.drive.set_reset(false);
+    b.drive.wait(25 * MS);
+    for (unsigned i = 0; i < 31; ++i)
+        b.drive.clock_bit(((0xAC530000u >> (31 - i)) & 1) != 0);
+    b.drive.mosi = false;
+    b.drive.apply();
+    b.drive.wait(b.drive.low_ns);
+    b.drive.sck = true;
+    b.drive.apply();
+    EXPECT_TRUE(b.last_carried_out()) << "enabled at the last rising edge";
+    EXPECT_EQ(b.chip.miso(b.drive.now_ns), miso_drive::none) << "not yet driven";
+    b.drive.wait(b.drive.high_ns);
+    b.drive.sck = false;
+    b.drive.apply();
+    EXPECT_EQ(b.chip.miso(b.drive.now_ns), miso_drive::low) << "the echo of 0x00";
+}
+
 TEST(Chip, InstructionsBeforeEnableAreIgnored)
 {
     bench b;

@@ -56,6 +56,11 @@ const good_case good_cases[] = {
     {{"--", "--log"}, [](sim_options& o) { o.first_word = 2; }},
     {{"--log", "?", "--no-chip"}, [](sim_options& o) { o.log = true; o.first_word = 2; }},
     {{"--no-chip", "0x378", "rst"}, [](sim_options& o) { o.config.chip = false; o.first_word = 2; }},
+    {{"--trace", "run.vcd", "rst"}, [](sim_options& o) { o.trace_path = "run.vcd"; o.first_word = 3; }},
+    {{"--short-sck-after", "0"}, [](sim_options& o) { o.config.short_sck_after = 0; o.first_word = 3; }},
+    {{"--pull-chip-after=0x20"}, [](sim_options& o) { o.config.pull_chip_after = 32; o.first_word = 2; }},
+    {{"--slow-chip", "--realtime"},
+     [](sim_options& o) { o.config.slow_chip = true; o.config.realtime = true; o.first_word = 3; }},
 };
 
 TEST(SimOptions, GoodOptionLines)
@@ -74,6 +79,11 @@ TEST(SimOptions, GoodOptionLines)
         EXPECT_EQ(got.config.adapter_base, want.config.adapter_base) << line;
         EXPECT_EQ(got.config.chip, want.config.chip) << line;
         EXPECT_EQ(got.config.io_time_ns, want.config.io_time_ns) << line;
+        EXPECT_EQ(got.trace_path, want.trace_path) << line;
+        EXPECT_EQ(got.config.short_sck_after, want.config.short_sck_after) << line;
+        EXPECT_EQ(got.config.pull_chip_after, want.config.pull_chip_after) << line;
+        EXPECT_EQ(got.config.slow_chip, want.config.slow_chip) << line;
+        EXPECT_EQ(got.config.realtime, want.config.realtime) << line;
         EXPECT_EQ(got.log, want.log) << line;
         EXPECT_EQ(got.help, want.help) << line;
         EXPECT_EQ(got.first_word, want.first_word) << line;
@@ -110,6 +120,13 @@ const struct {
     {{"--io-time", ""}, "''"},
     {{"--log=yes"}, "--log takes no value"},
     {{"--no-chip=1"}, "--no-chip takes no value"},
+    {{"--trace", ""}, "--trace"},
+    {{"--trace"}, "--trace needs a value"},
+    {{"--short-sck-after", "-1"}, "'-1'"},
+    {{"--short-sck-after"}, "--short-sck-after needs a value"},
+    {{"--pull-chip-after", "ten"}, "'ten'"},
+    {{"--slow-chip=1"}, "--slow-chip takes no value"},
+    {{"--realtime=yes"}, "--realtime takes no value"},
 };
 
 TEST(SimOptions, BadOptionLinesSayWhatIsWrong)
@@ -181,7 +198,8 @@ TEST_F(SimProgram, HelpListsTheOptions)
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     for (const char* option :
-         {"--chip", "--bios", "--adapter", "--no-chip", "--io-time", "--log", "--help"})
+         {"--chip", "--bios", "--adapter", "--no-chip", "--io-time", "--log", "--help", "--trace",
+          "--realtime", "--short-sck-after", "--pull-chip-after", "--slow-chip"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
     EXPECT_FALSE(std::filesystem::exists(default_chip()));
 }

@@ -333,6 +333,74 @@ TEST_F(SimPc, TimestampsStayInStepAcrossPeriodEnds)
     }
 }
 
+// Recording takes every access the general way, through the 8254 model;
+// without it the time base's latch-and-read of the clock goes a short way.
+// Both must read the same counts and take the same interrupts at the same
+// times, in every mode and access order the short way must leave alone.
+struct clock_run {
+    std::vector<uint8_t> reads;
+    std::vector<uint64_t> ticks_at;
+};
+
+clock_run* current_run = nullptr;
+sim_pc* current_pc = nullptr;
+void note_run_tick() { current_run->ticks_at.push_back(current_pc->now_ns()); }
+
+clock_run read_the_clock(uint64_t io_time_ns, bool recorded)
+{
+    chip_state state = blank_chip_state();
+    event_log log;
+    sim_pc pc({.io_time_ns = io_time_ns}, state, log);
+    pc.record_accesses(recorded);
+    clock_run run;
+    current_run = &run;
+    current_pc = &pc;
+    pc.vector_set(INT_TIMER_TICK, note_run_tick);
+    auto latch_and_read = [&](unsigned times, unsigned bytes) {
+        for (unsigned i = 0; i < times; ++i) {
+            pc.port_out(0x43, 0x00);
+            for (unsigned b = 0; b < bytes; ++b)
+                run.reads.push_back(pc.port_in(0x40));
+        }
+    };
+    const struct {
+        std::vector<uint8_t> program;  // control word, then count bytes
+        unsigned times;
+        unsigned bytes;  // read after each latch
+    } phases[] = {
+        {{0x34, 0x00, 0x00}, 70000, 2},  // mode 2, the time base's own
+        {{0x34, 0xE8, 0x03}, 3000, 2},   // mode 2, a short period
+        {{0x36, 0x00, 0x00}, 3000, 2},   // mode 3
+        {{0x14, 0xC8}, 3000, 1},         // mode 2, low byte only
+        {{0x34, 0x00, 0x00}, 3000, 1},   // latched, half read, latched again
+        {{0x34, 0x10, 0x27}, 3000, 3},   // a read past the latched pair
+    };
+    for (const auto& phase : phases) {
+        pc.port_out(0x43, phase.program[0]);
+        for (size_t i = 1; i < phase.program.size(); ++i)
+            pc.port_out(0x40, phase.program[i]);
+        latch_and_read(phase.times, phase.bytes);
+    }
+    for (int i = 0; i < 100; ++i)
+        run.reads.push_back(pc.port_in(0x40));  // no latch at all
+    current_run = nullptr;
+    return run;
+}
+
+TEST_F(SimPc, TheClockReadsTheSameOnTheShortWayAsOnTheGeneralOne)
+{
+    for (uint64_t io_time : {uint64_t{1000}, uint64_t{838}, uint64_t{12345}}) {
+        SCOPED_TRACE(io_time);
+        const clock_run general = read_the_clock(io_time, true);
+        const clock_run short_way = read_the_clock(io_time, false);
+        ASSERT_EQ(short_way.reads.size(), general.reads.size());
+        for (size_t i = 0; i < general.reads.size(); ++i)
+            ASSERT_EQ(short_way.reads[i], general.reads[i]) << "read " << i;
+        EXPECT_EQ(short_way.ticks_at, general.ticks_at);
+        EXPECT_GE(general.ticks_at.size(), 3u);
+    }
+}
+
 TEST_F(SimPc, PortLatchesComeFromAndGoToTheState)
 {
     state.data_latch = 0x5A;

@@ -1,0 +1,63 @@
+// A signal to lpt1200-sim in the middle of a write, paced to the wall clock
+// as a real one would run: the status, the time base, and a chip state file
+// that is whole and holds exactly the bytes written before the signal.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "pc/sim/chip_file.hpp"
+#include "support/run_sim.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+constexpr unsigned WRITES_BEFORE_SIGNAL = 100;
+const std::string WRITE_LOGGED = "Write Program Memory";
+
+size_t occurrences(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+TEST(Interruption, SignalMidWriteLeavesAWholeChipFileWithTheBytesWritten)
+{
+    const struct {
+        int signal;
+        int status;
+    } cases[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
+    std::vector<uint8_t> data(1024);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(i % 251);  // never 0xFF, the erased value
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal);
+        temp_dir dir;
+        std::ofstream(dir.file("big.bin"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+        const std::string chip = dir.file("chip");
+        const sim_run r = run_sim_interrupted({"--chip", chip, "--realtime", "--log", "wf", "big.bin"},
+                                              c.signal, WRITE_LOGGED, WRITES_BEFORE_SIGNAL, {}, dir.path);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.err.find("time base still installed"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("end of run\n"), std::string::npos) << r.err;
+
+        chip_state state;
+        std::string error;
+        ASSERT_EQ(chip_file_load(chip, state, error), 0) << error;
+        size_t kept = 0;
+        while (kept < data.size() && state.flash[kept] == data[kept])
+            ++kept;
+        EXPECT_GE(kept, WRITES_BEFORE_SIGNAL);
+        EXPECT_LT(kept, data.size()) << "the signal came in the middle";
+        EXPECT_EQ(kept, occurrences(r.err, WRITE_LOGGED)) << "every byte the chip took, no other";
+        for (size_t i = kept; i < data.size(); ++i)
+            ASSERT_EQ(state.flash[i], 0xFF) << "byte " << i;
+    }
+}
+
+}  // namespace
