@@ -45,18 +45,6 @@ bool is_space(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// The value of an ASCII digit or letter, 36 for anything else.
-int digit_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A' + 10;
-    return 36;
-}
-
 int number_base(const char*& p)
 {
     if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
@@ -131,6 +119,17 @@ int32_t parse_number(const char* word, const char** end)
         return magnitude > -static_cast<int64_t>(INT32_MIN) ? INT32_MIN
                                                            : static_cast<int32_t>(-magnitude);
     return magnitude > INT32_MAX ? INT32_MAX : static_cast<int32_t>(magnitude);
+}
+
+int digit_value(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A' + 10;
+    return 36;
 }
 
 void lower_case(char* word)

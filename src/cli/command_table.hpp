@@ -51,6 +51,10 @@ int32_t parse_number(const char* word);
 // The same, telling in `end` where the number stopped.
 int32_t parse_number(const char* word, const char** end);
 
+// The value of an ASCII digit or letter as a digit of a number (0 to 35),
+// 36 for any other byte.
+int digit_value(char c);
+
 // Letters A to Z become a to z in place; every other byte stays.
 void lower_case(char* word);
 

@@ -34,17 +34,6 @@ const char* const sim_options_help =
 
 namespace {
 
-int digit_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A' + 10;
-    return 99;
-}
-
 // True when the whole of `text` is one number of the command line's syntax;
 // its value is then in `value`.
 bool whole_number(const char* text, int32_t& value)
