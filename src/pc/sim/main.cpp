@@ -36,8 +36,12 @@ struct sim_session {
 // Lives until the exit handlers have run: they were registered after it.
 sim_session run;
 
-[[noreturn]] void fail(const std::string& message)
+// One line, whatever bytes a quoted value brought along.
+[[noreturn]] void fail(std::string message)
 {
+    for (char& c : message)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
     std::fflush(stdout);
     std::fprintf(stderr, "lpt1200-sim: %s\n", message.c_str());
     std::_Exit(2);

@@ -117,11 +117,15 @@ int set_adapter(sim_options& options, const std::string& value, std::string& err
     return 0;
 }
 
+// A timestamp takes three accesses and must fit in one 55 ms timer period,
+// or reading it never ends; no bus is anywhere near that slow.
+constexpr int32_t IO_TIME_MAX_NS = 1000000;
+
 int set_io_time(sim_options& options, const std::string& value, std::string& error)
 {
     int32_t ns = 0;
-    if (!whole_number(value.c_str(), ns) || ns <= 0) {
-        error = "--io-time: '" + value + "' is not a positive number of nanoseconds";
+    if (!whole_number(value.c_str(), ns) || ns <= 0 || ns > IO_TIME_MAX_NS) {
+        error = "--io-time: '" + value + "' is not a number of nanoseconds from 1 to 1000000";
         return 1;
     }
     options.config.io_time_ns = static_cast<uint64_t>(ns);

@@ -25,6 +25,7 @@ constexpr uint64_t NEVER = UINT64_MAX;
 constexpr uint64_t NS_PER_S = 1000000000;
 constexpr uint64_t PACE_STEP_NS = 1000000;  // how often --realtime looks at the wall clock
 constexpr uint8_t LATCH_CHANNEL_0 = 0x00;
+constexpr uint64_t NS_FIT = UINT64_MAX / PIT_INPUT_HZ;
 
 bool is_pit_port(uint16_t address) { return address >= PIT_PORT_CH0 && address <= PIT_PORT_CMD; }
 
@@ -83,7 +84,12 @@ struct sim_pc::impl {
 
     // Nothing falls due at this access and nothing is recorded.
     bool quiet() const { return now_ns < event_ns; }
-    uint64_t ticks() const { return ticks_from_ns(now_ns); }
+    // One multiplication and one division by a constant while the product
+    // fits in 64 bits (the first four hours); the general formula after.
+    uint64_t ticks() const
+    {
+        return now_ns < NS_FIT ? now_ns * PIT_INPUT_HZ / NS_PER_S : ticks_from_ns(now_ns);
+    }
 
     // The general way: out of line, so that the short way saves no registers.
     [[gnu::noinline]] void write(uint16_t address, uint8_t value);

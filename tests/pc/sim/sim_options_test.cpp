@@ -117,6 +117,9 @@ const struct {
     {{"--io-time", "0"}, "'0'"},
     {{"--io-time", "-5"}, "'-5'"},
     {{"--io-time", "1us"}, "'1us'"},
+    {{"--io-time", "1000001"}, "'1000001'"},
+    {{"--io-time", "20000000"}, "'20000000'"},
+    {{"--io-time", "99999999999"}, "'99999999999'"},
     {{"--io-time", ""}, "''"},
     {{"--log=yes"}, "--log takes no value"},
     {{"--no-chip=1"}, "--no-chip takes no value"},
@@ -168,7 +171,10 @@ TEST_F(SimProgram, OptionErrorsEndWithStatus2BeforeAnythingRuns)
         {"--bios", "1,2,3", "rst"},
         {"--bios", "0x378,abc,0,0", "?"},
         {"--io-time", "0", "rst"},
+        {"--io-time", "99999999999", "rst"},
         {"--adapter"},
+        {"--adapter", "0x3\nbc", "rst"},  // a value's line break stays out of the line
+        {"--bogus\r\n", "rst"},
     };
     for (const auto& args : lines) {
         std::string line = ::testing::PrintToString(args);
