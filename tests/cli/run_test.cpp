@@ -266,6 +266,19 @@ TEST_F(run_test, files_that_cannot_be_used)
     EXPECT_EQ(read_file("Upper.bin"), bytes{0x01});
 }
 
+TEST_F(run_test, a_file_that_fails_part_way_sends_nothing_to_the_chip)
+{
+    // Kernel attribute files claim a page but hold a few bytes.
+    const std::string path = "/sys/devices/system/cpu/online";
+    if (!std::filesystem::exists(path))
+        GTEST_SKIP() << "no " << path;
+    const sim_run r = run({"wf", path}, {"--log"});
+    EXPECT_EQ(r.out, "\n\tLoad data from file \"" + path + "\" ... \n\tError: can't read file \"" +
+                         path + "\"\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.find("Write Program Memory"), std::string::npos) << r.err;
+}
+
 TEST_F(run_test, without_a_chip_everything_reads_ff)
 {
     write_file("data.bin", {0x12, 0x34});
