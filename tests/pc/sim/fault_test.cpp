@@ -88,6 +88,9 @@ const fault_case cases[] = {
      READ_FAILED, 0, unchanged, nullptr, {}},
     {"vf, in its sixth byte", true, {short_after(within_instruction(6, 0))}, {"vf", "data.bin"},
      verify_line("Error."), 0, unchanged, nullptr, {}},
+    // What was not read shows as the cleared buffer, never as stale memory.
+    {"sign, in its second read", false, {short_after(within_instruction(2, 20))}, {"sign"},
+     "\n\tChip  : 1E 00 00, rc=01, Error.\n", 0, blank, nullptr, {}},
     {"sign, in its fourth read", false, {short_after(within_instruction(4, 10))}, {"sign"},
      "\n\tChip  : 1E 90 01, rc=01, Error.\n", 0, blank, nullptr, {}},
     {"check, in the flash", false, {short_after(within_instruction(4 + 10, 4))}, {"check"},
