@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "child_run.hpp"
 #include "floor_model.hpp"
+#include "support/child_process.hpp"
 
 namespace {
 
@@ -123,14 +123,16 @@ row measure(const std::string& sim, const scratch_dir& dir, const bench_command&
 {
     row result;
     result.least_ns = floor_ns(run_floor(command.shape), IO_TIME_NS);
-    child_result logged = child_run(sim_argv(sim, dir, command, true), dir.path.string());
+    child_result logged =
+        child_process_run(sim_argv(sim, dir, command, true), {.cwd = dir.path.string()});
     result.problem = log_problem(logged);
     result.virtual_ns = end_of_run_ns(logged.err);
     if (result.problem.empty() && result.virtual_ns < 0)
         result.problem = "no \"end of run\" line in the log";
     std::vector<double> walls;
     for (int i = 0; i < WALL_RUNS && result.problem.empty(); ++i) {
-        child_result run = child_run(sim_argv(sim, dir, command, false), dir.path.string());
+        child_result run =
+            child_process_run(sim_argv(sim, dir, command, false), {.cwd = dir.path.string()});
         if (run.status != 0)
             result.problem = "exit status " + std::to_string(run.status);
         walls.push_back(run.wall_s);
@@ -149,7 +151,8 @@ double fixed_cost_s(const std::string& sim, const scratch_dir& dir)
     const bench_command list = {"?", {}, {"?"}, {0, 0, 0}};
     std::vector<double> walls;
     for (int i = 0; i < WALL_RUNS; ++i)
-        walls.push_back(child_run(sim_argv(sim, dir, list, false), dir.path.string()).wall_s);
+        walls.push_back(
+            child_process_run(sim_argv(sim, dir, list, false), {.cwd = dir.path.string()}).wall_s);
     std::sort(walls.begin(), walls.end());
     return walls[walls.size() / 2];
 }

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "child_process.hpp"
 #include "pc/sim/chip_file.hpp"
 #include "run_features.hpp"
 #include "scratch_dir.hpp"
+#include "support/child_process.hpp"
 
 namespace {
 
@@ -123,7 +123,7 @@ std::vector<std::string> words_of(const uint8_t* data, size_t size)
     return words;
 }
 
-[[noreturn]] void finding(const char* what, const child_outcome& run)
+[[noreturn]] void finding(const char* what, const child_result& run)
 {
     std::fprintf(stderr, "finding: %s (status %d)\n--- stdout\n%s\n--- stderr\n%s\n", what,
                  run.status, run.out.c_str(), run.err.c_str());
@@ -145,8 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const std::string& word : words_of(data + 1, size - 1))
         argv.push_back(word);
 
-    const child_outcome run =
-        child_process_run(argv, child_env, fuzz_scratch_dir().string(), LIMIT_MS);
+    const child_result run = child_process_run(
+        argv, {.env = child_env, .cwd = fuzz_scratch_dir().string(), .limit_ms = LIMIT_MS});
     if (run.timed_out)
         finding("no end within the time limit", run);
     if (run.status < 0 || run.status > 2)

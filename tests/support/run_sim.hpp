@@ -5,11 +5,9 @@
 #include <string>
 #include <vector>
 
-struct sim_run {
-    int status;  // the exit status, or 128 + the signal that killed it
-    std::string out;
-    std::string err;
-};
+#include "support/child_process.hpp"
+
+using sim_run = child_result;
 
 // Runs lpt1200-sim with `args` (options, then the programmer's words) and no
 // standard input, adding `env` ("NAME=value", replacing a variable of that

@@ -3,102 +3,38 @@
 // here), whole runs through a file standing in for /dev/port, and Ctrl-C.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <poll.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "pc/linux/lpt_table.hpp"
 #include "pc/linux/port_access.hpp"
+#include "support/child_process.hpp"
 #include "support/temp_dir.hpp"
-
-extern char** environ;
 
 namespace {
 
-struct child_run {
-    bool exited;  // false: ended by a signal
-    int status;   // the exit status, or the signal's number
-    std::string out;
-    std::string err;
-};
-
-void drain(int out_fd, int err_fd, child_run& run)
+// Runs lpt1200 with `args`, no standard input, and calls `meanwhile` once
+// with its process id while it runs.
+child_result run_lpt1200(const std::vector<std::string>& args,
+                         const std::function<void(pid_t)>& meanwhile = {})
 {
-    pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
-    std::string* sinks[2] = {&run.out, &run.err};
-    for (int open_count = 2; open_count > 0;) {
-        if (poll(fds, 2, -1) < 0 && errno == EINTR)
-            continue;
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0)
-                continue;
-            char buffer[4096];
-            const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
-            if (got > 0) {
-                sinks[i]->append(buffer, static_cast<size_t>(got));
-            } else if (got == 0 || errno != EINTR) {
-                close(fds[i].fd);
-                fds[i].fd = -1;
-                --open_count;
-            }
-        }
-    }
-}
-
-// Runs lpt1200 with `args`, no standard input, and calls `meanwhile` with
-// its process id while it runs.
-child_run run_lpt1200(const std::vector<std::string>& args,
-                      const std::function<void(pid_t)>& meanwhile = {})
-{
-    std::vector<std::string> strings = {LPT1200_PATH};
-    strings.insert(strings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& s : strings)
-        argv.push_back(s.data());
-    argv.push_back(nullptr);
-
-    int out_pipe[2];
-    int err_pipe[2];
-    if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0)
-        ADD_FAILURE() << "pipe";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
-    for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
-        posix_spawn_file_actions_addclose(&actions, fd);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out_pipe[1]);
-    close(err_pipe[1]);
-    child_run run{false, -1, "", ""};
-    if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << argv[0];
-        return run;
-    }
+    std::vector<std::string> argv = {LPT1200_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    child_options options;
     if (meanwhile)
-        meanwhile(pid);
-    drain(out_pipe[0], err_pipe[0], run);
-    int wait_status = 0;
-    while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
-    }
-    run.exited = WIFEXITED(wait_status);
-    run.status = run.exited ? WEXITSTATUS(wait_status) : WTERMSIG(wait_status);
-    return run;
+        options.watcher = [&meanwhile, called = false](pid_t pid, const std::string&) mutable {
+            if (!called)
+                meanwhile(pid);
+            called = true;
+        };
+    return child_process_run(argv, options);
 }
 
 const char* const NOT_DETECTED = "\n\tError: port is not detected\n";
@@ -129,7 +65,7 @@ TEST(lpt1200_program, runs_that_need_no_port_acquire_nothing)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.words.empty() ? "no words" : c.words[0]);
-        const child_run run = run_lpt1200(c.words);
+        const child_result run = run_lpt1200(c.words);
         EXPECT_TRUE(run.exited);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.out.substr(0, c.out_start.size()), c.out_start);
@@ -143,7 +79,7 @@ TEST(lpt1200_program, without_access_one_line_says_what_is_needed_and_nothing_ru
     std::string message;
     if (port_access_acquire(port_access_config{}, 0x378, io, message) == 0)
         GTEST_SKIP() << "this machine grants access to the port: the run would drive it";
-    const child_run run = run_lpt1200({"0x378", "rst"});
+    const child_result run = run_lpt1200({"0x378", "rst"});
     EXPECT_TRUE(run.exited);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
@@ -175,7 +111,7 @@ TEST_F(stand_in_test, a_whole_run_drives_the_registers_through_the_named_device)
         SCOPED_TRACE(option[0]);
         std::vector<std::string> args = option;
         args.insert(args.end(), {"0x378", "RST"});
-        const child_run run = run_lpt1200(args);
+        const child_result run = run_lpt1200(args);
         EXPECT_TRUE(run.exited);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.out, "\n\tReset chip... Ok");
@@ -188,7 +124,7 @@ TEST_F(stand_in_test, a_whole_run_drives_the_registers_through_the_named_device)
 
 TEST_F(stand_in_test, the_option_without_its_file_is_refused)
 {
-    const child_run run = run_lpt1200({"--port-device"});
+    const child_result run = run_lpt1200({"--port-device"});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "lpt1200: --port-device needs a file name\n");
@@ -205,9 +141,9 @@ TEST_F(stand_in_test, ctrl_c_mid_run_ends_it_through_exit_with_status_130)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         kill(pid, SIGINT);
     };
-    const child_run run =
+    const child_result run =
         run_lpt1200({"--port-device", device, "0x378", "wf", image}, interrupt_once_running);
-    EXPECT_TRUE(run.exited) << "killed by signal " << run.status;
+    EXPECT_TRUE(run.exited) << "killed by signal " << run.status - 128;
     EXPECT_EQ(run.status, 130);
     EXPECT_EQ(run.err, "");
     const std::string complete = "\n\tLoad data from file \"" + image +
