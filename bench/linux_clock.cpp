@@ -10,17 +10,11 @@
 
 #include "link/time_base.hpp"
 #include "pc/linux/linux_pc.hpp"
+#include "pc/pc_timer.hpp"
 
 namespace {
 
 constexpr double TIMER_HZ = 1193180.0;
-
-uint64_t monotonic_ns()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
-}
 
 // The Linux PC with the time base installed, for one benchmark's run. The
 // timer's ports are emulated, so no port permission is needed.

@@ -1,8 +1,17 @@
 // Tick counting and the delivery of INT 1Ch at period ends.
 #include "pc/pc_timer.hpp"
 
+#include <ctime>
+
 namespace {
 constexpr uint64_t NS_PER_S = 1000000000;
+}
+
+uint64_t monotonic_ns()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * NS_PER_S + static_cast<uint64_t>(now.tv_nsec);
 }
 
 uint64_t ticks_from_ns(uint64_t ns)

@@ -9,6 +9,10 @@
 #include "pc/pit8254.hpp"
 #include "pc/vector_table.hpp"
 
+// CLOCK_MONOTONIC in nanoseconds: the real clock, which no change of the
+// system's time moves.
+uint64_t monotonic_ns();
+
 // Whole ticks of the 1,193,180 Hz clock in `ns` nanoseconds.
 uint64_t ticks_from_ns(uint64_t ns);
 

@@ -11,13 +11,6 @@ namespace {
 
 constexpr unsigned REGISTER_COUNT = 3;
 
-uint64_t monotonic_ns()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
-}
-
 bool is_pit_port(uint16_t address) { return address == PIT_PORT_CH0 || address == PIT_PORT_CMD; }
 
 }  // namespace

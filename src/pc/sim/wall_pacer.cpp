@@ -2,26 +2,20 @@
 #include "pc/sim/wall_pacer.hpp"
 
 #include <algorithm>
+#include <ctime>
 
 #include "pc/interrupt.hpp"
+#include "pc/pc_timer.hpp"
 
 namespace {
 
-constexpr uint64_t NS_PER_S = 1000000000;
 constexpr uint64_t LONGEST_NAP_NS = 10000000;
 
 }  // namespace
 
-wall_pacer::wall_pacer() { clock_gettime(CLOCK_MONOTONIC, &start); }
+wall_pacer::wall_pacer() : start_ns(monotonic_ns()) {}
 
-uint64_t wall_pacer::wall_ns() const
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const int64_t ns = (now.tv_sec - start.tv_sec) * static_cast<int64_t>(NS_PER_S) +
-                       (now.tv_nsec - start.tv_nsec);
-    return ns > 0 ? static_cast<uint64_t>(ns) : 0;
-}
+uint64_t wall_pacer::wall_ns() const { return monotonic_ns() - start_ns; }
 
 void wall_pacer::wait_for(uint64_t virtual_ns) const
 {

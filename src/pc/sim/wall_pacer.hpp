@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <ctime>
 
 class wall_pacer {
 public:
@@ -18,5 +17,5 @@ public:
 private:
     uint64_t wall_ns() const;
 
-    timespec start;
+    uint64_t start_ns;
 };

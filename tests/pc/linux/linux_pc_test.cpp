@@ -106,13 +106,6 @@ TEST_F(linux_pc_test, without_a_port_every_register_is_refused)
     EXPECT_EQ(pc.lpt_base(4), 0);
 }
 
-uint64_t monotonic_ns()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
-}
-
 // Only "at least": how much longer a wait lasts depends on the machine's load.
 TEST_F(linux_pc_test, a_wait_lasts_at_least_its_ticks_of_the_real_clock)
 {
