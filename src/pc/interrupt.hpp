@@ -1,5 +1,7 @@
 // Ctrl-C, SIGTERM and SIGHUP during a run: the handler only notes the signal;
-// the next port access ends the process through exit, so that everything
+// the PC looks for it between port accesses (the real one at every access,
+// the simulated one at every access that does more than read the timer, and
+// at least once per timer period) and ends the process through exit, so that everything
 // registered to run at exit (the time base's removal, the simulator's state
 // file) runs as on any other way out. Status 128 + the signal's number.
 #pragma once

@@ -1,6 +1,5 @@
 // Routes the PC services to the installed machine. Without one, the bus is
 // empty: writes vanish, reads give 0xFF.
-#include "pc/interrupt.hpp"
 #include "pc/pc_machine.hpp"
 
 namespace {
@@ -12,14 +11,12 @@ pc_machine* pc_installed() { return current; }
 
 void port_out(uint16_t address, uint8_t value)
 {
-    interrupt_poll();
     if (current != nullptr)
         current->port_out(address, value);
 }
 
 uint8_t port_in(uint16_t address)
 {
-    interrupt_poll();
     return current != nullptr ? current->port_in(address) : 0xFF;
 }
 

@@ -5,6 +5,7 @@
 
 #include <ctime>
 
+#include "pc/interrupt.hpp"
 #include "pc/pc_timer.hpp"
 
 namespace {
@@ -37,6 +38,7 @@ bool linux_pc::is_register(uint16_t address) const
 
 void linux_pc::port_out(uint16_t address, uint8_t value)
 {
+    interrupt_poll();
     const uint64_t tick = now_ticks();
     pc_timer_deliver(pit, vectors, tick);
     if (is_pit_port(address))
@@ -47,6 +49,7 @@ void linux_pc::port_out(uint16_t address, uint8_t value)
 
 uint8_t linux_pc::port_in(uint16_t address)
 {
+    interrupt_poll();
     const uint64_t tick = now_ticks();
     pc_timer_deliver(pit, vectors, tick);
     if (is_pit_port(address))

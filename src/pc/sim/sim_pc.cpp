@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "pc/interrupt.hpp"
 #include "pc/pc_timer.hpp"
 #include "pc/pit8254.hpp"
 #include "pc/sim/wall_pacer.hpp"
@@ -149,6 +150,7 @@ sim_pc::impl::impl(const sim_config& config, chip_state& state, event_log& log, 
 
 void sim_pc::impl::write(uint16_t address, uint8_t value)
 {
+    interrupt_poll();
     begin_access();
     if (is_pit_port(address))
         timer_write(address, value);
@@ -159,6 +161,7 @@ void sim_pc::impl::write(uint16_t address, uint8_t value)
 
 uint8_t sim_pc::impl::read(uint16_t address)
 {
+    interrupt_poll();
     begin_access();
     uint8_t value = UNMAPPED_READ;
     if (is_pit_port(address))
@@ -173,6 +176,7 @@ uint8_t sim_pc::impl::read(uint16_t address)
 // nothing more due and plans afresh, which the outer call then repeats.
 void sim_pc::impl::events()
 {
+    interrupt_poll();
     pc_timer_deliver(pit, vectors, ticks());
     if (now_ns >= pace_ns) {
         pacer->wait_for(now_ns);
