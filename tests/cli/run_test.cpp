@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "support/run_sim.hpp"
@@ -264,6 +265,17 @@ TEST_F(run_test, files_that_cannot_be_used)
     }
     EXPECT_EQ(read_file("keep.bin"), (bytes{0x42, 0x43}));
     EXPECT_EQ(read_file("Upper.bin"), bytes{0x01});
+}
+
+TEST_F(run_test, an_unreadable_file_cannot_be_opened)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    write_file("secret.bin", {0x01, 0x02});
+    std::filesystem::permissions(dir.file("secret.bin"), std::filesystem::perms::none);
+    const sim_run r = run({"vf", "secret.bin"});
+    EXPECT_EQ(r.out, "\n\tLoad data from file \"secret.bin\" ... \n\tError: can't open file \"secret.bin\"\n");
+    EXPECT_EQ(r.status, 1);
 }
 
 TEST_F(run_test, a_file_that_fails_part_way_sends_nothing_to_the_chip)
