@@ -20,6 +20,11 @@ uint64_t ticks_from_ns(uint64_t ns)
     return ns / NS_PER_S * PIT_INPUT_HZ + ns % NS_PER_S * PIT_INPUT_HZ / NS_PER_S;
 }
 
+bool pc_timer_restored(const pit8254& pit, const vector_table& vectors)
+{
+    return pit_mode(pit) == 3 && vector_table_is_default(vectors, INT_TIMER_TICK);
+}
+
 void pc_timer_raise(pit8254& pit, const vector_table& vectors, uint64_t tick)
 {
     for (uint64_t ends = pit_period_ends(pit, tick); ends > 0; --ends) {

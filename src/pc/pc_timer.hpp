@@ -16,6 +16,10 @@ uint64_t monotonic_ns();
 // Whole ticks of the 1,193,180 Hz clock in `ns` nanoseconds.
 uint64_t ticks_from_ns(uint64_t ns);
 
+// True when channel 0 runs in the PC's standard mode 3 and INT 1Ch holds the
+// default handler again, as a program must leave them.
+bool pc_timer_restored(const pit8254& pit, const vector_table& vectors);
+
 // Calls the INT 1Ch handler once for every period of channel 0 that ended at
 // or before `tick` and was not delivered yet.
 void pc_timer_raise(pit8254& pit, const vector_table& vectors, uint64_t tick);

@@ -9,6 +9,10 @@ constexpr uint32_t PIT_INPUT_HZ = 1193180;
 constexpr uint16_t PIT_PORT_CH0 = 0x40;
 constexpr uint16_t PIT_PORT_CMD = 0x43;
 
+// The 8254's addresses, 0x40 to 0x43: whatever reaches one belongs to the
+// timer, modelled or not.
+constexpr bool pit_decodes(uint16_t address) { return address >= PIT_PORT_CH0 && address <= PIT_PORT_CMD; }
+
 // Control word fields (port 0x43).
 constexpr uint8_t PIT_ACCESS_LATCH = 0;  // counter latch command
 constexpr uint8_t PIT_ACCESS_LOW = 1;

@@ -12,8 +12,6 @@ namespace {
 
 constexpr unsigned REGISTER_COUNT = 3;
 
-bool is_pit_port(uint16_t address) { return address == PIT_PORT_CH0 || address == PIT_PORT_CMD; }
-
 }  // namespace
 
 linux_pc::linux_pc(const lpt_table& table) : table(table), start_ns(monotonic_ns())
@@ -32,7 +30,7 @@ uint64_t linux_pc::now_ticks() const { return ticks_from_ns(monotonic_ns() - sta
 
 bool linux_pc::is_register(uint16_t address) const
 {
-    return io != nullptr && !is_timer_port(address) &&
+    return io != nullptr && !pit_decodes(address) &&
            static_cast<uint16_t>(address - base) < REGISTER_COUNT;
 }
 
@@ -41,7 +39,7 @@ void linux_pc::port_out(uint16_t address, uint8_t value)
     interrupt_poll();
     const uint64_t tick = now_ticks();
     pc_timer_deliver(pit, vectors, tick);
-    if (is_pit_port(address))
+    if (pit_decodes(address))
         pit_write(pit, address, value, tick);
     else if (is_register(address))
         io->write(address, value);
@@ -52,7 +50,7 @@ uint8_t linux_pc::port_in(uint16_t address)
     interrupt_poll();
     const uint64_t tick = now_ticks();
     pc_timer_deliver(pit, vectors, tick);
-    if (is_pit_port(address))
+    if (pit_decodes(address))
         return pit_read(pit, address, tick);
     return is_register(address) ? io->read(address) : uint8_t{0xFF};
 }
@@ -68,5 +66,5 @@ uint16_t linux_pc::lpt_base(unsigned n) { return n >= 1 && n <= 4 ? table[n - 1]
 
 bool linux_pc::timer_restored() const
 {
-    return pit_mode(pit) == 3 && vector_table_is_default(vectors, INT_TIMER_TICK);
+    return pc_timer_restored(pit, vectors);
 }

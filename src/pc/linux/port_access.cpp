@@ -12,6 +12,8 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "pc/pit8254.hpp"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <sys/io.h>
 #endif
@@ -50,7 +52,7 @@ int request_ports(uint16_t base)
 #if defined(__x86_64__) || defined(__i386__)
     for (unsigned i = 0; i < REGISTER_COUNT; ++i) {
         const auto address = static_cast<uint16_t>(base + i);
-        if (!is_timer_port(address) && ioperm(address, 1, 1) != 0)
+        if (!pit_decodes(address) && ioperm(address, 1, 1) != 0)
             return errno;
     }
     return 0;

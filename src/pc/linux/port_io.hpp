@@ -6,9 +6,6 @@
 #include <cstdint>
 #include <memory>
 
-// The real timer's ports: no path reaches them, the timer is emulated.
-constexpr bool is_timer_port(uint16_t address) { return address >= 0x40 && address <= 0x43; }
-
 class port_io {
 public:
     virtual ~port_io() = default;

@@ -28,8 +28,6 @@ constexpr uint64_t PACE_STEP_NS = 1000000;  // how often --realtime looks at the
 constexpr uint8_t LATCH_CHANNEL_0 = 0x00;
 constexpr uint64_t NS_FIT = UINT64_MAX / PIT_INPUT_HZ;
 
-bool is_pit_port(uint16_t address) { return address >= PIT_PORT_CH0 && address <= PIT_PORT_CMD; }
-
 // Where the adapter is plugged: its own address, else the first port the
 // BIOS found; 0 when there is none.
 uint16_t adapter_address(const sim_config& config)
@@ -152,7 +150,7 @@ void sim_pc::impl::write(uint16_t address, uint8_t value)
 {
     interrupt_poll();
     begin_access();
-    if (is_pit_port(address))
+    if (pit_decodes(address))
         timer_write(address, value);
     else if (port && port->decodes(address))
         port->write(now_ns, address, value);
@@ -164,7 +162,7 @@ uint8_t sim_pc::impl::read(uint16_t address)
     interrupt_poll();
     begin_access();
     uint8_t value = UNMAPPED_READ;
-    if (is_pit_port(address))
+    if (pit_decodes(address))
         value = pit_read(pit, address, ticks());
     else if (port && port->decodes(address))
         value = port->read(now_ns, address);
@@ -257,5 +255,5 @@ const at90s1200* sim_pc::chip() const { return self->chip ? &*self->chip : nullp
 
 bool sim_pc::timer_restored() const
 {
-    return pit_mode(self->pit) == 3 && vector_table_is_default(self->vectors, INT_TIMER_TICK);
+    return pc_timer_restored(self->pit, self->vectors);
 }
