@@ -72,14 +72,20 @@ bool port_number(const std::string& text, int32_t low, uint16_t& address)
     return true;
 }
 
-int set_chip(sim_options& options, const std::string& value, std::string& error)
+// A file option's value: any name but the empty one.
+int set_file(std::string& path, const char* option, const std::string& value, std::string& error)
 {
     if (value.empty()) {
-        error = "--chip: the file name is empty";
+        error = std::string(option) + ": the file name is empty";
         return 1;
     }
-    options.chip_path = value;
+    path = value;
     return 0;
+}
+
+int set_chip(sim_options& options, const std::string& value, std::string& error)
+{
+    return set_file(options.chip_path, "--chip", value, error);
 }
 
 int set_bios(sim_options& options, const std::string& value, std::string& error)
@@ -135,12 +141,7 @@ int set_io_time(sim_options& options, const std::string& value, std::string& err
 
 int set_trace(sim_options& options, const std::string& value, std::string& error)
 {
-    if (value.empty()) {
-        error = "--trace: the file name is empty";
-        return 1;
-    }
-    options.trace_path = value;
-    return 0;
+    return set_file(options.trace_path, "--trace", value, error);
 }
 
 // An edge count: 0 or more.
