@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/command_table.hpp"
+#include "cli/options.hpp"
 #include "cli/port_select.hpp"
 #include "cli/progress.hpp"
 #include "cli/run.hpp"
@@ -23,8 +24,6 @@
 
 namespace {
 
-const char* const PORT_DEVICE_OPTION = "--port-device";
-
 struct launch {
     port_access_config access;
     bool named_device = false;  // opened with the user's own rights
@@ -34,6 +33,9 @@ struct launch {
 // Lives until the exit handlers have run: they were registered after it.
 std::unique_ptr<linux_pc> pc;
 
+// The record the rows fill while the options are parsed.
+launch run;
+
 [[noreturn]] void fail(const std::string& message, int status)
 {
     std::fflush(stdout);
@@ -41,28 +43,54 @@ std::unique_ptr<linux_pc> pc;
     std::exit(status);
 }
 
-// "--port-device FILE" or "--port-device=FILE" before the programmer's words;
-// every other word is the programmer's.
-launch parse_launch(int argc, char** argv)
+int set_port_device(const std::string& value, std::string& error)
 {
-    launch run;
+    if (value.empty()) {
+        error = "--port-device: the file name is empty";
+        return 1;
+    }
+    run.access.port_device = value;
+    run.access.io_instructions = false;
+    run.named_device = true;
+    return 0;
+}
+
+constexpr option_row own_rows[] = {
+    {"--port-device", "FILE",
+     "drive the port's registers through FILE, at the ports' own offsets,\n"
+     "instead of the processor's port instructions (e.g. /dev/port)",
+     set_port_device},
+};
+
+void print_help(char** argv)
+{
+    std::fputs("Usage: lpt1200 [OPTION...] [--] [PORT] COMMAND [PARAM...]\n"
+               "Programs an AT90S1200 through the adapter on a parallel port.\n\n",
+               stdout);
+    options_help(stdout, own_rows);
+    std::fputc('\n', stdout);
+    print_usage(argv);
+}
+
+// The options, then every other word is the programmer's.
+void parse_launch(int argc, char** argv)
+{
     int first = 1;
-    const size_t length = std::strlen(PORT_DEVICE_OPTION);
-    if (argc > 1 && std::strncmp(argv[1], PORT_DEVICE_OPTION, length) == 0 &&
-        (argv[1][length] == '\0' || argv[1][length] == '=')) {
-        const bool joined = argv[1][length] == '=';
-        if (!joined && argc < 3)
-            fail(std::string(PORT_DEVICE_OPTION) + " needs a file name", 2);
-        run.access.port_device = joined ? argv[1] + length + 1 : argv[2];
-        run.access.io_instructions = false;
-        run.named_device = true;
-        first = joined ? 2 : 3;
+    std::string error;
+    if (options_parse(argc, argv, own_rows, first, error) != 0)
+        fail(error, 2);
+    if (front_options.help) {
+        print_help(argv);
+        std::exit(0);
+    }
+    if (front_options.version) {
+        options_version(stdout, "lpt1200");
+        std::exit(0);
     }
     run.words.push_back(argv[0]);
     for (int i = first; i < argc; ++i)
         run.words.push_back(argv[i]);
     run.words.push_back(nullptr);
-    return run;
 }
 
 // The base the programmer will choose from its first word; 0 when the run
@@ -76,7 +104,7 @@ uint16_t port_of_run(const std::vector<char*>& words)
     return port_for_word(first.c_str());
 }
 
-void attach_port(const launch& run, uint16_t base)
+void attach_port(uint16_t base)
 {
     std::unique_ptr<port_io> io;
     std::string message;
@@ -98,17 +126,17 @@ void drop_privileges()
 // held; a port device the user named is a user's file, opened after the drop.
 int main(int argc, char** argv)
 {
-    launch run = parse_launch(argc, argv);
+    parse_launch(argc, argv);
     pc = std::make_unique<linux_pc>(lpt_table_read(run.access.root));
     pc_install(pc.get());
     const uint16_t base = port_of_run(run.words);
     if (base != 0 && !run.named_device)
-        attach_port(run, base);
+        attach_port(base);
     if (base != 0)
         parport_claim(run.access.root, base);
     drop_privileges();
     if (base != 0 && run.named_device)
-        attach_port(run, base);
+        attach_port(base);
 
     progress_enable(isatty(STDERR_FILENO) != 0);
     console_setup();

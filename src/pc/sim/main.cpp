@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "cli/options.hpp"
 #include "cli/progress.hpp"
 #include "cli/run.hpp"
 #include "pc/console.hpp"
@@ -107,7 +108,11 @@ int main(int argc, char** argv)
     if (sim_options_parse(argc, argv, run.options, error) != 0)
         fail(error);
     if (run.options.help) {
-        std::fputs(sim_options_help, stdout);
+        sim_options_help(stdout);
+        return 0;
+    }
+    if (front_options.version) {
+        options_version(stdout, "lpt1200-sim");
         return 0;
     }
     load_chip();

@@ -2,6 +2,7 @@
 // programmer's words, and their help text.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "pc/sim/sim_pc.hpp"
@@ -19,4 +20,5 @@ struct sim_options {
 // line without the program's name.
 int sim_options_parse(int argc, char** argv, sim_options& options, std::string& error);
 
-extern const char* const sim_options_help;
+// The usage line and every option the simulator takes, its own and the shared.
+void sim_options_help(std::FILE* out);

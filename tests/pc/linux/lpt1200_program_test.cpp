@@ -62,6 +62,8 @@ TEST(lpt1200_program, runs_that_need_no_port_acquire_nothing)
         {{"?x", "wf", "file"}, port_list(lpt_table_read("/")), 0},
         {{"0x0", "sign"}, NOT_DETECTED, 0},
         {{"5", "rst"}, NOT_DETECTED, 0},
+        {{"--help", "0x378", "rst"}, "Usage: lpt1200 [OPTION...] [--] [PORT] COMMAND", 0},
+        {{"--version", "0x378", "rst"}, "lpt1200 " LPT1200_VERSION "\n", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.words.empty() ? "no words" : c.words[0]);
@@ -127,7 +129,7 @@ TEST_F(stand_in_test, the_option_without_its_file_is_refused)
     const child_result run = run_lpt1200({"--port-device"});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "lpt1200: --port-device needs a file name\n");
+    EXPECT_EQ(run.err, "lpt1200: --port-device needs a value\n");
 }
 
 // The signal is sent once the run has reached the port; the write of a whole

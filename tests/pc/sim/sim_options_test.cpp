@@ -210,6 +210,14 @@ TEST_F(SimProgram, HelpListsTheOptions)
     EXPECT_FALSE(std::filesystem::exists(default_chip()));
 }
 
+TEST_F(SimProgram, VersionIsOneLineAndTouchesNoChip)
+{
+    sim_run run = run_sim({"--version", "erase"}, env());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "lpt1200-sim " LPT1200_VERSION "\n");
+    EXPECT_FALSE(std::filesystem::exists(default_chip()));
+}
+
 TEST_F(SimProgram, ChipStateIsSavedAtTheDefaultPlace)
 {
     sim_run run = run_sim({"?"}, env());

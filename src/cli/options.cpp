@@ -1,0 +1,155 @@
+// The shared options (--help, --version), the parser both programs use for
+// their options and the help text built from the same tables.
+#include "cli/options.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "cli/command_table.hpp"
+
+front_options_record front_options;
+
+namespace {
+
+int set_help(const std::string&, std::string&)
+{
+    front_options.help = true;
+    return 0;
+}
+
+int set_version(const std::string&, std::string&)
+{
+    front_options.version = true;
+    return 0;
+}
+
+constexpr option_row shared_rows[] = {
+    {"--help", nullptr, "this text", set_help},
+    {"--version", nullptr, "the program's name and version", set_version},
+};
+
+const option_row* find_in(std::span<const option_row> rows, const std::string& name)
+{
+    for (const option_row& row : rows)
+        if (row.name != nullptr && name == row.name)
+            return &row;
+    return nullptr;
+}
+
+const option_row* find_option(std::span<const option_row> own, const std::string& name)
+{
+    const option_row* row = find_in(own, name);
+    return row != nullptr ? row : find_in(front_option_rows, name);
+}
+
+// The value of `word`'s option, from after its '=' or from the next word.
+int take_value(const option_row& row, const std::string& word, size_t equals, int argc,
+               char** argv, int& i, std::string& value, std::string& error)
+{
+    const std::string name = row.name;
+    if (equals != std::string::npos) {
+        if (row.value_name == nullptr) {
+            error = name + " takes no value";
+            return 1;
+        }
+        value = word.substr(equals + 1);
+    } else if (row.value_name != nullptr) {
+        if (i == argc) {
+            error = name + " needs a value";
+            return 1;
+        }
+        value = argv[i++];
+    }
+    return 0;
+}
+
+constexpr int HELP_COLUMN = 23;
+
+void print_row(std::FILE* out, const option_row& row)
+{
+    if (row.name == nullptr) {
+        std::fprintf(out, "\n%s\n", row.help);
+        return;
+    }
+    std::string head = std::string("  ") + row.name;
+    if (row.value_name != nullptr)
+        head += std::string(" ") + row.value_name;
+    head.resize(std::max<size_t>(head.size() + 1, HELP_COLUMN), ' ');
+    const char* line = row.help;
+    while (const char* end = std::strchr(line, '\n')) {
+        std::fprintf(out, "%s%.*s\n", head.c_str(), static_cast<int>(end - line), line);
+        head.assign(HELP_COLUMN, ' ');
+        line = end + 1;
+    }
+    std::fprintf(out, "%s%s\n", head.c_str(), line);
+}
+
+}  // namespace
+
+const std::span<const option_row> front_option_rows(shared_rows);
+
+int options_parse(int argc, char** argv, std::span<const option_row> own, int& first_word,
+                  std::string& error)
+{
+    front_options = front_options_record{};
+    int i = 1;
+    while (i < argc && argv[i][0] == '-') {
+        const std::string word = argv[i++];
+        if (word == "--")
+            break;
+        const size_t equals = word.find('=');
+        const std::string name = word.substr(0, equals);
+        const option_row* row = find_option(own, name);
+        if (row == nullptr) {
+            error = "unknown option '" + name + "' (try --help)";
+            return 1;
+        }
+        std::string value;
+        if (take_value(*row, word, equals, argc, argv, i, value, error) != 0 ||
+            row->apply(value, error) != 0)
+            return 1;
+    }
+    first_word = i;
+    return 0;
+}
+
+void options_help(std::FILE* out, std::span<const option_row> own)
+{
+    for (const option_row& row : own)
+        print_row(out, row);
+    std::fputc('\n', out);
+    for (const option_row& row : front_option_rows)
+        print_row(out, row);
+    std::fprintf(out, "  %-*s%s\n", HELP_COLUMN - 2, "--", "ends the options");
+}
+
+void options_version(std::FILE* out, const char* program)
+{
+    std::fprintf(out, "%s %s\n", program, LPT1200_VERSION);
+}
+
+bool option_number(const char* text, int32_t& value)
+{
+    const char* p = text;
+    if (*p == '+' || *p == '-')
+        ++p;
+    int base = 10;
+    bool digits = false;
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+        base = 16;
+        p += 2;
+    } else if (p[0] == '0' && (p[1] == 'b' || p[1] == 'B')) {
+        base = 2;
+        p += 2;
+    } else if (p[0] == '0') {
+        base = 8;
+        digits = true;
+        ++p;
+    }
+    for (; digit_value(*p) < base; ++p)
+        digits = true;
+    if (!digits || *p != '\0')
+        return false;
+    value = parse_number(text);
+    return true;
+}

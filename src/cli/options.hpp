@@ -1,0 +1,45 @@
+// The options both programs take before the programmer's words, the table
+// each program adds its own rows from, one parser and one help text for all.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <string>
+
+// One option. A row without a name is a heading in the help text.
+struct option_row {
+    const char* name;        // "--chip"
+    const char* value_name;  // "FILE"; nullptr: the option takes no value
+    const char* help;        // the help text's lines, '\n' between them
+    // 0: applied. 1: `error` says what is wrong in one line.
+    int (*apply)(const std::string& value, std::string& error);
+};
+
+// What the shared options asked for; the defaults are a plain run.
+struct front_options_record {
+    bool help = false;
+    bool version = false;
+};
+
+extern front_options_record front_options;
+extern const std::span<const option_row> front_option_rows;
+
+// Parses argv[1] on: the shared rows and `own`, as "NAME VALUE" or
+// "NAME=VALUE", up to the first word that does not start with '-' or after
+// "--"; `front_options` starts again from its defaults. 0: `first_word` is
+// the index in argv of the programmer's first word. 1: `error` says what is
+// wrong, in one line without the program's name.
+int options_parse(int argc, char** argv, std::span<const option_row> own, int& first_word,
+                  std::string& error);
+
+// The option lines of `own` and then of the shared rows.
+void options_help(std::FILE* out, std::span<const option_row> own);
+
+// "NAME VERSION", one line.
+void options_version(std::FILE* out, const char* program);
+
+// True when the whole of `text` is one number of the command line's syntax
+// (decimal, 0x hexadecimal, 0b binary, 0 octal; a sign allowed); its value
+// is then in `value`.
+bool option_number(const char* text, int32_t& value);

@@ -1,0 +1,95 @@
+// The option parser both programs share: a program's own rows beside the
+// shared ones, both spellings of a value, where the programmer's words start.
+#include "cli/options.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string seen;  // what the test row was given, "" when it was not
+
+int set_seen(const std::string& value, std::string&)
+{
+    seen = "[" + value + "]";
+    return 0;
+}
+
+int refuse(const std::string& value, std::string& error)
+{
+    error = "--refuse: '" + value + "' is never right";
+    return 1;
+}
+
+constexpr option_row own[] = {
+    {"--take", "V", "takes a value", set_seen},
+    {nullptr, nullptr, "A heading", nullptr},
+    {"--refuse", "V", "refuses every value", refuse},
+};
+
+int parse(std::vector<std::string> words, int& first, std::string& error)
+{
+    words.insert(words.begin(), "prog");
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    seen.clear();
+    return options_parse(static_cast<int>(words.size()), argv.data(), own, first, error);
+}
+
+TEST(Options, GoodLinesStopAtTheProgrammersFirstWord)
+{
+    const struct {
+        std::vector<std::string> words;
+        int first;
+        std::string seen;
+        bool help;
+    } cases[] = {
+        {{}, 1, "", false},
+        {{"sign"}, 1, "", false},
+        {{"--take", "x", "sign"}, 3, "[x]", false},
+        {{"--take=a=b", "sign"}, 2, "[a=b]", false},
+        {{"--take", "-", "sign"}, 3, "[-]", false},
+        {{"--help", "--take="}, 3, "[]", true},
+        {{"--", "--help"}, 2, "", false},
+        {{"?", "--help"}, 1, "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.words));
+        int first = 0;
+        std::string error;
+        ASSERT_EQ(parse(c.words, first, error), 0) << error;
+        EXPECT_EQ(first, c.first);
+        EXPECT_EQ(seen, c.seen);
+        EXPECT_EQ(front_options.help, c.help) << "each parse starts from the defaults";
+        EXPECT_FALSE(front_options.version);
+    }
+}
+
+TEST(Options, BadLinesSayWhatIsWrongInOneLine)
+{
+    const struct {
+        std::vector<std::string> words;
+        const char* says;
+    } cases[] = {
+        {{"--bogus"}, "unknown option '--bogus' (try --help)"},
+        {{"-"}, "unknown option '-' (try --help)"},
+        {{"--take"}, "--take needs a value"},
+        {{"--help=1"}, "--help takes no value"},
+        {{"--refuse", "x"}, "--refuse: 'x' is never right"},
+        {{"A heading"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.words));
+        int first = 0;
+        std::string error;
+        const int status = parse(c.words, first, error);
+        EXPECT_EQ(status, *c.says != '\0' ? 1 : 0);
+        EXPECT_EQ(error, c.says);
+    }
+}
+
+}  // namespace
