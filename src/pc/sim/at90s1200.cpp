@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "pc/sim/chip_timing.hpp"
+
 namespace {
 
 constexpr uint64_t DEFAULT_WRITE_TIME_NS = 3900000;
@@ -147,14 +149,24 @@ struct at90s1200::impl {
     uint64_t erase_end_ns = 0;
     uint64_t busy_until_ns = 0;
 
-    impl(chip_state& s, event_log& l, uint32_t hz) : state(s), log(l), clock_hz(hz) {}
+    timing_rule sck_low_rule;
+    timing_rule sck_high_rule;
+
+    impl(chip_state& s, event_log& l, uint32_t hz)
+        : state(s),
+          log(l),
+          clock_hz(hz),
+          sck_low_rule(clock_rule("SCK low", SCK_LOW_CLOCKS, true, hz)),
+          sck_high_rule(clock_rule("SCK high", SCK_HIGH_CLOCKS, true, hz))
+    {
+    }
 
     void pins(uint64_t t, bool new_reset, bool new_sck, bool mosi);
     void reset_falls(uint64_t t);
     void reset_rises(uint64_t t);
     void sck_rises(uint64_t t, bool mosi);
     void sck_falls(uint64_t t);
-    void check_width(uint64_t t, uint64_t width, unsigned clocks, const char* phase);
+    void check_width(uint64_t t, uint64_t width, timing_rule& rule);
     void choose_output(uint64_t t);
     void complete(uint64_t t);
     bool carry_out(kind k, uint64_t t, std::string& text);
@@ -229,7 +241,7 @@ void at90s1200::impl::reset_rises(uint64_t t)
 
 void at90s1200::impl::sck_rises(uint64_t t, bool mosi)
 {
-    check_width(t, t - sck_low_ns, SCK_LOW_CLOCKS, "low");
+    check_width(t, t - sck_low_ns, sck_low_rule);
     sck_rise_ns = t;
     rise_counted = true;
     if (bit_count == 0)
@@ -249,23 +261,20 @@ void at90s1200::impl::sck_rises(uint64_t t, bool mosi)
 void at90s1200::impl::sck_falls(uint64_t t)
 {
     if (rise_counted)
-        check_width(t, t - sck_rise_ns, SCK_HIGH_CLOCKS, "high");
+        check_width(t, t - sck_rise_ns, sck_high_rule);
     rise_counted = false;
     sck_low_ns = t;
     miso_bit = (shift & 0x80) != 0;
     driving = enabled;
 }
 
-// The chip needs each SCK phase to last more than `clocks` periods of its clock.
-void at90s1200::impl::check_width(uint64_t t, uint64_t width, unsigned clocks, const char* phase)
+// A phase too short for the chip's clock loses a bit or counts one twice.
+void at90s1200::impl::check_width(uint64_t t, uint64_t width, timing_rule& rule)
 {
-    constexpr uint64_t NS_PER_S = 1000000000;
-    // Below clocks seconds the product cannot overflow; above it any clock is met.
-    if (width >= NS_PER_S * clocks || width * clock_hz > NS_PER_S * clocks)
+    if (rule_kept(rule, width) || out_of_step)
         return;
     out_of_step = true;
-    log.note(t, std::string("timing violation: SCK ") + phase + " " + ns(width) + ", needs more than " +
-                    ns(NS_PER_S * clocks / clock_hz) + "; out of step until a RESET pulse");
+    log.note(t, "timing violation: " + rule_text(rule, width) + "; out of step until a RESET pulse");
 }
 
 // Byte 2 of a read is in: load the shift register with what byte 3 shifts out.
@@ -421,5 +430,11 @@ miso_drive at90s1200::miso(uint64_t) const
 }
 
 const std::vector<chip_instruction>& at90s1200::instructions() const { return self->taken; }
+
+void at90s1200::end_of_run(uint64_t time_ns)
+{
+    report_margin(self->log, time_ns, self->sck_low_rule);
+    report_margin(self->log, time_ns, self->sck_high_rule);
+}
 
 void at90s1200::set_write_time_ns(uint64_t ns) { self->write_time_ns = ns; }

@@ -38,6 +38,10 @@ public:
     // last bit; 3.9 ms unless set.
     void set_write_time_ns(uint64_t ns);
 
+    // The run ends at `time_ns`: the log gets the narrowest margin the run
+    // left on each timing rule it saw.
+    void end_of_run(uint64_t time_ns);
+
     ~at90s1200();
 
 private:

@@ -69,6 +69,7 @@ void finish_at_exit()
     const uint64_t end_ns = run.pc->now_ns();
     if (!run.pc->timer_restored())
         run.log->note(end_ns, "time base still installed at exit");
+    run.pc->end_of_run();
     run.log->note(end_ns, "end of run");
     std::string chip_error;
     std::string trace_error;

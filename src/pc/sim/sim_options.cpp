@@ -1,8 +1,8 @@
 // Parsing of the simulator's options: the PC and the chip (--chip, --bios,
-// --adapter, --no-chip, --io-time), faults on the wires (--short-sck-after,
-// --pull-chip-after, --slow-chip), how the run is shown and paced (--log,
-// --trace, --realtime), each value checked in full; --help and the shared
-// options come from the programmer's own table.
+// --adapter, --no-chip, --chip-clock, --io-time), faults on the wires
+// (--short-sck-after, --pull-chip-after, --slow-chip), how the run is shown
+// and paced (--log, --trace, --realtime), each value checked in full; --help
+// and the shared options come from the programmer's own table.
 #include "pc/sim/sim_options.hpp"
 
 #include <cstdint>
@@ -91,6 +91,20 @@ int set_io_time(const std::string& value, std::string& error)
     return 0;
 }
 
+constexpr int32_t CHIP_CLOCK_MIN_HZ = 32768;     // a watch crystal
+constexpr int32_t CHIP_CLOCK_MAX_HZ = 12000000;  // the fastest speed grade
+
+int set_chip_clock(const std::string& value, std::string& error)
+{
+    int32_t hz = 0;
+    if (!option_number(value.c_str(), hz) || hz < CHIP_CLOCK_MIN_HZ || hz > CHIP_CLOCK_MAX_HZ) {
+        error = "--chip-clock: '" + value + "' is not a clock in Hz from 32768 to 12000000";
+        return 1;
+    }
+    target->config.chip_clock_hz = static_cast<uint32_t>(hz);
+    return 0;
+}
+
 int set_trace(const std::string& value, std::string& error)
 {
     return set_file(target->trace_path, "--trace", value, error);
@@ -156,6 +170,8 @@ constexpr option_row option_table[] = {
      "entry); none: no adapter on any port",
      set_adapter},
     {"--no-chip", nullptr, "the adapter's socket is empty", set_no_chip},
+    {"--chip-clock", "HZ", "the chip's clock in Hz, 32768 to 12000000 (default 4000000)",
+     set_chip_clock},
     {"--io-time", "NS",
      "the cost of one port access in nanoseconds, 1 to 1000000\n(default 1000)", set_io_time},
     {"--realtime", nullptr, "pace virtual time to the wall clock: a run lasts as long as on a PC",

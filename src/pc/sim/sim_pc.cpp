@@ -253,6 +253,12 @@ const std::vector<port_access>& sim_pc::accesses() const { return self->recorded
 
 const at90s1200* sim_pc::chip() const { return self->chip ? &*self->chip : nullptr; }
 
+void sim_pc::end_of_run()
+{
+    if (self->chip)
+        self->chip->end_of_run(self->now_ns);
+}
+
 bool sim_pc::timer_restored() const
 {
     return pc_timer_restored(self->pit, self->vectors);

@@ -21,7 +21,7 @@ struct sim_config {
     uint16_t adapter_base = 0;            // 0: the first non-zero BIOS entry
     bool chip = true;                     // false: the adapter's socket is empty
     uint64_t io_time_ns = 1000;           // the cost of one port access
-    uint32_t chip_clock_hz = 4000000;
+    uint32_t chip_clock_hz = 4000000;     // the chip's own clock (crystal or oscillator)
     uint64_t short_sck_after = NO_FAULT;  // rising SCK edges before the adapter holds SCK low
     uint64_t pull_chip_after = NO_FAULT;  // rising SCK edges before the chip leaves its socket
     bool slow_chip = false;               // writes take 9 ms, as at a low supply voltage
@@ -58,6 +58,9 @@ public:
     const std::vector<port_access>& accesses() const;
     // The chip in the socket, nullptr when there is none.
     const at90s1200* chip() const;
+    // The run ends now: the chip, when there is one, tells the log what it
+    // has left to say.
+    void end_of_run();
     // True when the timer runs in its standard mode and INT 1Ch holds the
     // default handler again, as a program must leave them.
     bool timer_restored() const;

@@ -317,10 +317,10 @@ TEST(Chip, SckWidthsAreCheckedAgainstTheChipClock)
         const char* violation;  // nullptr: none
     } const cases[] = {
         {4000000, 251, 1001, nullptr},
-        {4000000, 250, 2000, "timing violation: SCK low 250 ns, needs more than 250 ns"},
-        {4000000, 1000, 1000, "timing violation: SCK high 1000 ns, needs more than 1000 ns"},
+        {4000000, 250, 2000, "timing violation: SCK low 250 ns, needs at least 251 ns"},
+        {4000000, 1000, 1000, "timing violation: SCK high 1000 ns, needs at least 1001 ns"},
         {1000000, 1001, 4001, nullptr},
-        {1000000, 1001, 4000, "timing violation: SCK high 4000 ns, needs more than 4000 ns"},
+        {1000000, 1001, 4000, "timing violation: SCK high 4000 ns, needs at least 4001 ns"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.low_ns);
@@ -338,6 +338,26 @@ TEST(Chip, SckWidthsAreCheckedAgainstTheChipClock)
             EXPECT_FALSE(b.logged("timing violation"));
         }
     }
+}
+
+TEST(Chip, EndOfRunReportsTheNarrowestSckPhases)
+{
+    bench b(12000000);
+    b.drive.enter();
+    b.drive.low_ns = 84;
+    b.drive.high_ns = 334;
+    b.drive.clock_bit(true);
+    b.chip.end_of_run(b.drive.now_ns);
+    EXPECT_FALSE(b.logged("timing violation"));
+    EXPECT_TRUE(b.logged("narrowest SCK low 84 ns, needs at least 84 ns: margin 0 ns"));
+    EXPECT_TRUE(b.logged("narrowest SCK high 334 ns, needs at least 334 ns: margin 0 ns"));
+
+    b.drive.high_ns = 333;
+    b.drive.clock_bit(true);
+    b.drive.clock_bit(true);
+    b.chip.end_of_run(b.drive.now_ns);
+    EXPECT_TRUE(b.logged("timing violation: SCK high 333 ns, needs at least 334 ns"));
+    EXPECT_TRUE(b.logged("narrowest SCK high 333 ns, needs at least 334 ns: margin -1 ns"));
 }
 
 TEST(Chip, StrayEdgePutsChipOutOfStepUntilResetPulse)

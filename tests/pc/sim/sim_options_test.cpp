@@ -50,6 +50,8 @@ const good_case good_cases[] = {
     {{"--adapter", "none", "--adapter", "0x3bc"},
      [](sim_options& o) { o.config.adapter_base = 0x3BC; o.first_word = 5; }},
     {{"--no-chip"}, [](sim_options& o) { o.config.chip = false; o.first_word = 2; }},
+    {{"--chip-clock", "32768"}, [](sim_options& o) { o.config.chip_clock_hz = 32768; o.first_word = 3; }},
+    {{"--chip-clock=12000000"}, [](sim_options& o) { o.config.chip_clock_hz = 12000000; o.first_word = 2; }},
     {{"--io-time", "250"}, [](sim_options& o) { o.config.io_time_ns = 250; o.first_word = 3; }},
     {{"--io-time=0x10"}, [](sim_options& o) { o.config.io_time_ns = 16; o.first_word = 2; }},
     {{"--log", "--help"}, [](sim_options& o) { o.log = true; o.help = true; o.first_word = 3; }},
@@ -79,6 +81,7 @@ TEST(SimOptions, GoodOptionLines)
         EXPECT_EQ(got.config.adapter_base, want.config.adapter_base) << line;
         EXPECT_EQ(got.config.chip, want.config.chip) << line;
         EXPECT_EQ(got.config.io_time_ns, want.config.io_time_ns) << line;
+        EXPECT_EQ(got.config.chip_clock_hz, want.config.chip_clock_hz) << line;
         EXPECT_EQ(got.trace_path, want.trace_path) << line;
         EXPECT_EQ(got.config.short_sck_after, want.config.short_sck_after) << line;
         EXPECT_EQ(got.config.pull_chip_after, want.config.pull_chip_after) << line;
@@ -121,6 +124,10 @@ const struct {
     {{"--io-time", "20000000"}, "'20000000'"},
     {{"--io-time", "99999999999"}, "'99999999999'"},
     {{"--io-time", ""}, "''"},
+    {{"--chip-clock", "32767"}, "'32767'"},
+    {{"--chip-clock", "12000001"}, "'12000001'"},
+    {{"--chip-clock", "4MHz"}, "'4MHz'"},
+    {{"--chip-clock"}, "--chip-clock needs a value"},
     {{"--log=yes"}, "--log takes no value"},
     {{"--no-chip=1"}, "--no-chip takes no value"},
     {{"--trace", ""}, "--trace"},
