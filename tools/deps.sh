@@ -3,7 +3,7 @@
 # Extra package names on the command line are installed too.
 set -euo pipefail
 
-packages=(cmake make g++ libgtest-dev libbenchmark-dev groff-base python3 "$@")
+packages=(cmake make g++ libgtest-dev libbenchmark-dev groff-base python3 strace libcap2-bin "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

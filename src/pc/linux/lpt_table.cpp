@@ -22,17 +22,6 @@ std::string read_text(const std::filesystem::path& path)
     return text.str();
 }
 
-lpt_table read_bios_area(const std::string& root)
-{
-    const int fd = open((std::filesystem::path(root) / "dev/mem").c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    uint8_t bytes[8];
-    const bool whole = pread(fd, bytes, sizeof bytes, BIOS_LPT_TABLE) == sizeof bytes;
-    close(fd);
-    return whole ? parse_bios_area(bytes) : lpt_table{};
-}
-
 }  // namespace
 
 bool parse_base_addr(const std::string& text, uint16_t& base)
@@ -68,11 +57,22 @@ bool parport_base(const std::string& root, unsigned n, uint16_t& base)
     return parse_base_addr(read_text(file), base);
 }
 
+lpt_table bios_lpt_table(const std::string& root)
+{
+    const int fd = open((std::filesystem::path(root) / "dev/mem").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    uint8_t bytes[8];
+    const bool whole = pread(fd, bytes, sizeof bytes, BIOS_LPT_TABLE) == sizeof bytes;
+    close(fd);
+    return whole ? parse_bios_area(bytes) : lpt_table{};
+}
+
 lpt_table lpt_table_read(const std::string& root)
 {
     lpt_table table{};
     bool any = false;
     for (unsigned n = 0; n < table.size(); ++n)
         any = parport_base(root, n, table[n]) || any;
-    return any ? table : read_bios_area(root);
+    return any ? table : bios_lpt_table(root);
 }

@@ -19,6 +19,10 @@ lpt_table parse_bios_area(const uint8_t (&bytes)[8]);
 // `root` (proc/sys/dev/parport/parport<n>/base-addr); false when it has none.
 bool parport_base(const std::string& root, unsigned n, uint16_t& base);
 
+// The BIOS data area's table, read through dev/mem under `root`; all zeros
+// when it cannot be read.
+lpt_table bios_lpt_table(const std::string& root);
+
 // LPT(n + 1) is parport n when any of parport 0 to 3 has a base address;
 // else the BIOS area read through dev/mem; else all zeros.
 lpt_table lpt_table_read(const std::string& root);

@@ -1,7 +1,8 @@
 // lpt1200: the programmer on this machine's own parallel port. Reads the LPT
-// table, gets access to the registers of the port the run will use, claims
-// that port from the kernel's parport driver, gives up elevated privileges
-// and then runs the programmer. A run that needs no port acquires nothing.
+// table, refuses a base that is no parallel port it may drive, gets access to
+// the registers of the port the run will use, claims that port from the
+// kernel's parport driver, gives up elevated privileges and then runs the
+// programmer. A run that needs no port acquires nothing.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "pc/linux/linux_pc.hpp"
 #include "pc/linux/parport_claim.hpp"
 #include "pc/linux/port_access.hpp"
+#include "pc/linux/port_policy.hpp"
 #include "pc/linux/privileges.hpp"
 
 namespace {
@@ -104,6 +106,14 @@ uint16_t port_of_run(const std::vector<char*>& words)
     return port_for_word(first.c_str());
 }
 
+// Before any port is requested or touched.
+void refuse_unsafe_port(uint16_t base)
+{
+    std::string message;
+    if (port_policy_check(run.access.root, base, privileges_from_file(), message) != 0)
+        fail(message, 1);
+}
+
 void attach_port(uint16_t base)
 {
     std::unique_ptr<port_io> io;
@@ -130,6 +140,8 @@ int main(int argc, char** argv)
     pc = std::make_unique<linux_pc>(lpt_table_read(run.access.root));
     pc_install(pc.get());
     const uint16_t base = port_of_run(run.words);
+    if (base != 0)
+        refuse_unsafe_port(base);
     if (base != 0 && !run.named_device)
         attach_port(base);
     if (base != 0)

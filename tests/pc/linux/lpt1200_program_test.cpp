@@ -1,6 +1,8 @@
 // The built lpt1200 as a user runs it on this machine: the runs that need no
 // port, the refusal this kernel gives (it offers neither ioperm nor /dev/port
-// here), whole runs through a file standing in for /dev/port, and Ctrl-C.
+// here), the bases it refuses before reaching any port (seen by strace, and
+// for a set-user-ID or file-capabilities copy run by another user), whole
+// runs through a file standing in for /dev/port, and Ctrl-C.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -10,11 +12,14 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <sys/statvfs.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "pc/linux/lpt_table.hpp"
 #include "pc/linux/port_access.hpp"
+#include "pc/linux/port_policy.hpp"
 #include "support/child_process.hpp"
 #include "support/temp_dir.hpp"
 
@@ -36,6 +41,31 @@ child_result run_lpt1200(const std::vector<std::string>& args,
         };
     return child_process_run(argv, options);
 }
+
+// The program's path on $PATH; empty when it is not installed.
+std::string installed_program(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+    for (size_t start = 0; start <= dirs.size();) {
+        size_t end = dirs.find(':', start);
+        end = end == std::string::npos ? dirs.size() : end;
+        const std::string candidate = dirs.substr(start, end - start) + "/" + name;
+        if (end > start && access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        start = end + 1;
+    }
+    return "";
+}
+
+std::string read_whole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+const char* const REFUSAL = "lpt1200: refusing the I/O base ";
+const char* const REFUSED_BASES[] = {"0x64", "0x92", "0xcf8", "10x3", "0xfffe"};
 
 const char* const NOT_DETECTED = "\n\tError: port is not detected\n";
 
@@ -121,6 +151,114 @@ TEST_F(stand_in_test, a_whole_run_drives_the_registers_through_the_named_device)
         // The end of the run: every control pin high, RESET high, D4 low.
         EXPECT_EQ(device_byte(0x378), 0xE1);
         EXPECT_EQ(device_byte(0x37A), 0x0F ^ 0x0B);
+    }
+}
+
+TEST_F(stand_in_test, refused_bases_end_the_run_before_the_port_is_touched)
+{
+    for (const char* word : REFUSED_BASES) {
+        SCOPED_TRACE(word);
+        const child_result run = run_lpt1200({"--port-device", device, word, "sign"});
+        EXPECT_TRUE(run.exited);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.rfind(REFUSAL, 0), 0u) << run.err;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1);
+        EXPECT_EQ(std::filesystem::file_size(device), 0u);
+    }
+    for (const char* word : {"0x378", "0x278"}) {
+        SCOPED_TRACE(word);
+        const child_result run = run_lpt1200({"--port-device", device, word, "rst"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "\n\tReset chip... Ok");
+    }
+}
+
+// The trace makes every ioperm fail, so that no run here reaches a real port.
+TEST(lpt1200_program, refused_bases_request_no_port_and_open_no_device)
+{
+    const std::string strace = installed_program("strace");
+    if (strace.empty())
+        GTEST_SKIP() << "strace is not installed (tools/deps.sh installs it)";
+    temp_dir dir;
+    const std::string log = dir.file("trace");
+    const auto traced = [&](const char* word) {
+        return child_process_run({strace, "-f", "-qq", "-o", log, "-e", "trace=ioperm,open,openat",
+                                  "-e", "inject=ioperm:error=EPERM", LPT1200_PATH, word, "sign"});
+    };
+    if (traced("0x378").status != 1 || read_whole(log).find("ioperm(0x378") == std::string::npos)
+        GTEST_SKIP() << "strace cannot trace here: " << read_whole(log);
+    for (const char* word : REFUSED_BASES) {
+        SCOPED_TRACE(word);
+        const child_result run = traced(word);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err.rfind(REFUSAL, 0), 0u) << run.err;
+        const std::string calls = read_whole(log);
+        EXPECT_EQ(calls.find("ioperm("), std::string::npos) << calls;
+        EXPECT_EQ(calls.find("\"/dev/port\""), std::string::npos) << calls;
+        EXPECT_EQ(calls.find("\"/dev/parport"), std::string::npos) << calls;
+    }
+}
+
+bool mounted_nosuid(const std::string& path)
+{
+    struct statvfs fs = {};
+    return statvfs(path.c_str(), &fs) == 0 && (fs.f_flag & ST_NOSUID) != 0;
+}
+
+// A copy of lpt1200 installed as the README suggests, run by nobody, may
+// drive only a port the machine lists; the same copy run by root, and a
+// plain copy, any port that is not refused to everyone.
+TEST(lpt1200_program, privileges_from_the_file_drive_only_listed_ports)
+{
+    const std::string setpriv = installed_program("setpriv");
+    const std::string setcap = installed_program("setcap");
+    if (geteuid() != 0 || setpriv.empty() || setcap.empty())
+        GTEST_SKIP() << "needs root, setpriv and setcap (tools/deps.sh installs them)";
+    if (listed_parallel_port("/", 0x378))
+        GTEST_SKIP() << "this machine lists a parallel port at 0x378";
+    temp_dir dir;
+    if (mounted_nosuid(dir.path))
+        GTEST_SKIP() << dir.path << " is mounted nosuid";
+    std::filesystem::permissions(dir.path, std::filesystem::perms(0755));
+    const std::string device = dir.file("port");
+    std::ofstream(device) << "";
+    std::filesystem::permissions(device, std::filesystem::perms(0666));
+    const std::string nobody = "--reuid=65534";
+    const struct {
+        const char* name;
+        std::vector<std::string> install;  // run on the copy's path
+        bool by_root;
+        bool refused;
+    } cases[] = {
+        {"set-user-ID root, run by nobody", {"/bin/chmod", "4755"}, false, true},
+        {"file capabilities, run by nobody", {setcap, "cap_sys_rawio+ep"}, false, true},
+        {"set-user-ID root, run by root", {"/bin/chmod", "4755"}, true, false},
+        {"a plain copy, run by nobody", {"/bin/chmod", "0755"}, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string copy = dir.file("lpt1200");
+        std::filesystem::copy_file(LPT1200_PATH, copy,
+                                   std::filesystem::copy_options::overwrite_existing);
+        std::vector<std::string> install = c.install;
+        install.push_back(copy);
+        ASSERT_EQ(child_process_run(install).status, 0);
+        std::vector<std::string> argv = {copy, "--port-device", device, "0x378", "rst"};
+        if (!c.by_root)
+            argv.insert(argv.begin(),
+                        {setpriv, nobody, "--regid=65534", "--clear-groups", "--"});
+        const child_result run = child_process_run(argv);
+        if (c.refused) {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err.rfind(REFUSAL, 0), 0u) << run.err;
+            EXPECT_NE(run.err.find("not a parallel port"), std::string::npos) << run.err;
+            EXPECT_EQ(std::filesystem::file_size(device), 0u);
+        } else {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(run.out, "\n\tReset chip... Ok");
+        }
+        std::filesystem::resize_file(device, 0);
     }
 }
 

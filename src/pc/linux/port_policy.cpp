@@ -1,0 +1,139 @@
+// The kernel's secure-execution flag tells a privilege gained at exec from
+// the user's own: it is set for set-user-ID, set-group-ID and file
+// capabilities, and never for a real root. /proc/ioports shows its addresses
+// only to CAP_SYS_ADMIN; a parport's base-addr file is readable by anyone.
+#include "pc/linux/port_policy.hpp"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/auxv.h>
+#include <unistd.h>
+
+#include "pc/linux/lpt_table.hpp"
+#include "pc/linux/parport_claim.hpp"
+
+namespace {
+
+constexpr unsigned REGISTER_COUNT = 3;
+constexpr unsigned LAST_PORT = 0xFFFF;
+constexpr unsigned SYSTEM_BOARD_END = 0x00FF;
+constexpr unsigned PCI_CONFIG_FIRST = 0x0CF8;
+constexpr unsigned PCI_CONFIG_LAST = 0x0CFF;
+
+unsigned last_register(uint16_t base) { return base + REGISTER_COUNT - 1u; }
+
+std::string hex(unsigned value)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%X", value);
+    return text;
+}
+
+std::string registers(uint16_t base) { return hex(base) + " to " + hex(last_register(base)); }
+
+std::string read_text(const std::filesystem::path& path)
+{
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+int hex_digit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// A port address of one to four hexadecimal digits from `at`; false without one.
+bool take_port(const std::string& line, size_t& at, unsigned& value)
+{
+    const size_t first = at;
+    value = 0;
+    for (; at < line.size() && hex_digit(line[at]) >= 0; ++at) {
+        if (at - first == 4)
+            return false;
+        value = value * 16 + static_cast<unsigned>(hex_digit(line[at]));
+    }
+    return at > first;
+}
+
+// "  0378-037a : parport0": the range and the name; false for any other line.
+bool parse_ioports_line(const std::string& line, unsigned& first, unsigned& last,
+                        std::string& name)
+{
+    size_t at = line.find_first_not_of(' ');
+    if (at == std::string::npos || !take_port(line, at, first) || line.compare(at, 1, "-") != 0 ||
+        !take_port(line, ++at, last) || line.compare(at, 3, " : ") != 0)
+        return false;
+    name = line.substr(at + 3);
+    return true;
+}
+
+bool in_bios_table(const std::string& root, uint16_t base)
+{
+    for (uint16_t entry : bios_lpt_table(root))
+        if (entry == base)
+            return true;
+    return false;
+}
+
+// Why everyone is refused the base; empty when no one is.
+std::string reserved_reason(uint16_t base)
+{
+    if (last_register(base) > LAST_PORT)
+        return "its three registers would run past the last I/O port, 0xFFFF";
+    if (base <= SYSTEM_BOARD_END)
+        return "its registers " + registers(base) +
+               " lie among the system board's own devices at 0x0 to 0xFF (DMA, interrupt "
+               "controllers, timer, keyboard controller, real-time clock)";
+    if (base <= PCI_CONFIG_LAST && last_register(base) >= PCI_CONFIG_FIRST)
+        return "its registers " + registers(base) +
+               " reach the PCI configuration ports 0xCF8 to 0xCFF";
+    return "";
+}
+
+}  // namespace
+
+bool ioports_list_parport(const std::string& text, uint16_t base)
+{
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        unsigned first = 0;
+        unsigned last = 0;
+        std::string name;
+        if (parse_ioports_line(line, first, last, name) && name.rfind("parport", 0) == 0 &&
+            first <= base && last_register(base) <= last)
+            return true;
+    }
+    return false;
+}
+
+bool listed_parallel_port(const std::string& root, uint16_t base)
+{
+    return !parport_device_for(root, base).empty() ||
+           ioports_list_parport(read_text(std::filesystem::path(root) / "proc/ioports"), base) ||
+           in_bios_table(root, base);
+}
+
+bool privileges_from_file() { return getauxval(AT_SECURE) != 0 && getuid() != 0; }
+
+int port_policy_check(const std::string& root, uint16_t base, bool from_file,
+                      std::string& message)
+{
+    std::string reason = reserved_reason(base);
+    if (reason.empty() && from_file && !listed_parallel_port(root, base))
+        reason = "it is not a parallel port the kernel or the BIOS lists, and installed "
+                 "set-user-ID or with file capabilities lpt1200 drives no other (run by root "
+                 "it drives any)";
+    if (reason.empty())
+        return 0;
+    message = "refusing the I/O base " + hex(base) + ": " + reason;
+    return 1;
+}
