@@ -136,6 +136,8 @@ void drop_privileges()
 // held; a port device the user named is a user's file, opened after the drop.
 int main(int argc, char** argv)
 {
+    if (standard_streams_open() != 0)
+        return 1;
     parse_launch(argc, argv);
     pc = std::make_unique<linux_pc>(lpt_table_read(run.access.root));
     pc_install(pc.get());

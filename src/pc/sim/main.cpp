@@ -105,6 +105,8 @@ void open_trace()
 
 int main(int argc, char** argv)
 {
+    if (standard_streams_open() != 0)
+        return 2;
     std::string error;
     if (sim_options_parse(argc, argv, run.options, error) != 0)
         fail(error);

@@ -262,6 +262,27 @@ TEST(lpt1200_program, privileges_from_the_file_drive_only_listed_ports)
     }
 }
 
+// With the standard streams closed, the port device would take the number of
+// one, and a text written there would land in the ports from 0x0000 on.
+TEST_F(stand_in_test, closed_standard_streams_are_not_the_port_device)
+{
+    const std::string strace = installed_program("strace");
+    if (strace.empty())
+        GTEST_SKIP() << "strace is not installed (tools/deps.sh installs it)";
+    const std::string log = dir.file("trace");
+    const child_result run = child_process_run(
+        {strace, "-f", "-qq", "-o", log, "-e", "trace=openat", "/bin/sh", "-c",
+         "exec \"$0\" \"$@\" <&- >&- 2>&-", LPT1200_PATH, "--port-device", device, "0x378",
+         "rst"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string calls = read_whole(log);
+    const std::string opened = "\"" + device + "\", O_RDWR|O_CLOEXEC) = ";
+    const size_t at = calls.find(opened);
+    ASSERT_NE(at, std::string::npos) << calls;
+    EXPECT_GE(std::stoi(calls.substr(at + opened.size())), 3) << calls;
+    EXPECT_EQ(device_byte(0x378), 0xE1);
+}
+
 TEST_F(stand_in_test, the_option_without_its_file_is_refused)
 {
     const child_result run = run_lpt1200({"--port-device"});
