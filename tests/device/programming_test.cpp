@@ -2,6 +2,7 @@
 // registers, the wires and the chip saw them.
 #include <gtest/gtest.h>
 
+#include "device/device_trace.hpp"
 #include "device/programming.hpp"
 #include "link/spi.hpp"
 #include "support/sim_bench.hpp"
@@ -91,6 +92,39 @@ TEST_F(programming_test, the_end_pulses_reset_for_200_ms_and_leaves_e1)
     EXPECT_LT(ns_to_ticks(released - pulse), TICKS_200MS + 20u);
     EXPECT_EQ(bench->state.data_latch, 0xE1);
     EXPECT_EQ(bench->state.ctrl_latch, 0x04);
+}
+
+struct programming_case {
+    const char* name;
+    device_setup setup;
+    std::function<int()> op;
+    device_expect expected;
+};
+
+const device_step RESET_HIGH = data_of(0xF1);
+const device_step RESET_LOW = data_of(0xF0);
+const device_step WAIT_100MS = wait_of(TICKS_100MS);
+const device_step WAIT_20MS = wait_of(TICKS_20MS);
+// A failed edge: SCK polled until the clock's time-out.
+const device_step TIMED_OUT = timeout_of(TICKS_200MS);
+
+const programming_case cases[] = {
+    {"enter_programming", {false, NO_FAILURE}, enter_programming,
+     {0, {{0xAC, 0x53, 0x00, 0x00}}, {RESET_HIGH, WAIT_100MS, RESET_LOW, WAIT_100MS, WAIT_20MS}}},
+    {"enter_programming failing at its first edge", {false, 1}, enter_programming,
+     {1, {}, {RESET_HIGH, WAIT_100MS, RESET_LOW, WAIT_100MS, TIMED_OUT, WAIT_20MS}}},
+    {"enter_programming failing at its last edge", {false, 32}, enter_programming,
+     {1, {}, {RESET_HIGH, WAIT_100MS, RESET_LOW, WAIT_100MS, TIMED_OUT, WAIT_20MS}}},
+    {"leave_programming", {true, NO_FAILURE}, [] { leave_programming(); return 0; },
+     {0, {}, {data_of(0xF2), wait_of(TICKS_200MS), RESET_HIGH, data_of(0xE1)}}},
+};
+
+TEST(programming, entry_and_end_with_and_without_a_failing_edge)
+{
+    for (const programming_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_device_trace(run_device_op(c.setup, {}, {}, c.op), c.expected);
+    }
 }
 
 }  // namespace
