@@ -1,17 +1,44 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when missing.
+# Installs the Debian packages the build needs, when missing; with --tests
+# also what only the tests need, without their recommends: strace and setcap,
+# and QEMU, busybox and cpio for the guest that runs lpt1200 on a real Linux
+# kernel, with package lists that know the kernel package the test downloads.
 # Extra package names on the command line are installed too.
+# Usage: deps.sh [--tests] [PACKAGE...]
 set -euo pipefail
 
-packages=(cmake make g++ libgtest-dev libbenchmark-dev groff-base python3 strace libcap2-bin "$@")
+tests=no
+if [ "${1:-}" = --tests ]; then
+  tests=yes
+  shift
+fi
+
+packages=(cmake make g++ libgtest-dev libbenchmark-dev groff-base python3 "$@")
+test_packages=(strace libcap2-bin qemu-system-x86 busybox-static cpio)
+
+installed() { dpkg -s "$1" >/dev/null 2>&1; }
+
 missing=()
 for p in "${packages[@]}"; do
-  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+  installed "$p" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+test_missing=()
+if [ $tests = yes ]; then
+  for p in "${test_packages[@]}"; do
+    # The dynamic busybox serves as well; the two packages exclude each other.
+    [ "$p" = busybox-static ] && installed busybox && continue
+    installed "$p" || test_missing+=("$p")
+  done
+fi
+# The guest's kernel is fetched by the test from the package lists.
+lists_ok=yes
+[ $tests = yes ] && ! apt-cache show linux-image-amd64 >/dev/null 2>&1 && lists_ok=no
+[ ${#missing[@]} -eq 0 ] && [ ${#test_missing[@]} -eq 0 ] && [ $lists_ok = yes ] && exit 0
 
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update
-"${sudo[@]}" apt-get install -y "${missing[@]}"
+[ ${#missing[@]} -eq 0 ] || "${sudo[@]}" apt-get install -y "${missing[@]}"
+[ ${#test_missing[@]} -eq 0 ] ||
+  "${sudo[@]}" apt-get install -y --no-install-recommends "${test_missing[@]}"

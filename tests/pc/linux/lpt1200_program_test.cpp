@@ -179,7 +179,7 @@ TEST(lpt1200_program, refused_bases_request_no_port_and_open_no_device)
 {
     const std::string strace = installed_program("strace");
     if (strace.empty())
-        GTEST_SKIP() << "strace is not installed (tools/deps.sh installs it)";
+        GTEST_SKIP() << "strace is not installed (tools/deps.sh --tests installs it)";
     temp_dir dir;
     const std::string log = dir.file("trace");
     const auto traced = [&](const char* word) {
@@ -214,7 +214,7 @@ TEST(lpt1200_program, privileges_from_the_file_drive_only_listed_ports)
     const std::string setpriv = installed_program("setpriv");
     const std::string setcap = installed_program("setcap");
     if (geteuid() != 0 || setpriv.empty() || setcap.empty())
-        GTEST_SKIP() << "needs root, setpriv and setcap (tools/deps.sh installs them)";
+        GTEST_SKIP() << "needs root, setpriv and setcap (tools/deps.sh --tests installs them)";
     if (listed_parallel_port("/", 0x378))
         GTEST_SKIP() << "this machine lists a parallel port at 0x378";
     temp_dir dir;

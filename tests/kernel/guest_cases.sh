@@ -1,0 +1,167 @@
+# The cases run inside the guest, sourced by its init. Each case is a function
+# that returns 0 when everything held and prints what did not otherwise;
+# run_suite announces each with "@case NAME" and ends it with "@ok NAME" or
+# "@fail NAME". The port is QEMU's at 0x378 with nothing behind it: its
+# control register reads back what was written, so MISO reads high and a chip
+# reads as an empty socket, which is what lpt1200-sim --no-chip prints.
+
+BASE=0x378
+DATA=888  # the port's registers as offsets into /dev/port
+CTRL=890
+
+# Runs lpt1200 (or the program $prog) as `who` (root or user) with the words;
+# leaves $out, $err and $status.
+run_as() {
+  local who="$1"
+  shift
+  if [ "$who" = root ]; then
+    "$prog" "$@" >/tmp/out 2>/tmp/err
+  else
+    local word line="cd /home/user && exec $prog"
+    for word in "$@"; do line="$line '$word'"; done
+    su user -c "$line" >/tmp/out 2>/tmp/err
+  fi
+  status=$?
+  out="$(cat /tmp/out; echo .)"
+  err="$(cat /tmp/err; echo .)"
+}
+
+# What the simulator prints for the words with no chip in the socket.
+sim_out() {
+  lpt1200-sim --chip /tmp/sim.chip --no-chip "$@" >/tmp/sim 2>/dev/null
+  cat /tmp/sim
+  echo .
+}
+
+# The byte at `offset` of /dev/port, in hex.
+port_byte() { dd if=/dev/port bs=1 skip="$1" count=1 2>/dev/null | hexdump -v -e '1/1 "%02X"'; }
+# Data and control register as "DD CC".
+port_regs() { echo "$(port_byte $DATA) $(port_byte $CTRL)"; }
+set_port_regs() {
+  printf "\\$(printf %o "$1")" | dd of=/dev/port bs=1 seek=$DATA conv=notrunc 2>/dev/null
+  printf "\\$(printf %o "$2")" | dd of=/dev/port bs=1 seek=$CTRL conv=notrunc 2>/dev/null
+}
+
+problems=""
+problem() { problems="$problems
+    $*"; }
+expect_status() { [ "$status" = "$1" ] || problem "status $status, expected $1"; }
+expect_out() { [ "$out" = "$1" ] || problem "stdout [$out], expected [$1]"; }
+expect_err() { [ "$err" = "$1" ] || problem "stderr [$err], expected [$1]"; }
+expect_err_has() {
+  case "$err" in *"$1"*) ;; *) problem "stderr [$err] lacks [$1]" ;; esac
+}
+expect_regs() {
+  local regs
+  regs="$(port_regs)"
+  [ "$regs" = "$1" ] || problem "registers $regs, expected $1 ($2)"
+}
+
+# The port's registers after a normal end: RESET high, D1 to D4 low, D5 to D7
+# high; all four control pins high (bits 6 and 7 read 1 on QEMU's port).
+END_REGS="E1 C4"
+
+# sign, rf and wf as root print the empty-socket texts and end with the
+# documented levels.
+case_root_commands() {
+  head -c 64 /dev/zero >/tmp/image.bin
+  local words
+  for words in "sign" "$BASE rf /tmp/read.bin 0 16" "1 wf /tmp/image.bin" "check"; do
+    set_port_regs 0 0
+    prog=lpt1200 run_as root $words
+    expect_status 0
+    expect_out "$(sim_out $words)"
+    expect_err "."
+    expect_regs "$END_REGS" "after $words"
+  done
+}
+
+# The port list from the kernel's parport table.
+case_port_list_from_kernel() {
+  prog=lpt1200 run_as user "?"
+  expect_status 0
+  expect_out "$(printf '\n\tLPT1: 0378\n\tLPT2: 0000\n\tLPT3: 0000\n\tLPT4: 0000\n.')"
+  expect_err "."
+}
+
+# A normal user without rights gets the permission message and the port is
+# not touched.
+case_user_without_rights() {
+  set_port_regs 0x5A 0x0A
+  prog=lpt1200 run_as user $BASE sign
+  expect_status 1
+  expect_out "."
+  expect_err_has "lpt1200: no access to the I/O ports 0x378 to 0x37A: permission denied"
+  expect_regs "5A CA" "left as they were"
+}
+
+# The capability copy and the set-user-ID copy work for a normal user on the
+# kernel's port, and open the files it names with the user's own rights.
+case_privileged_copies() {
+  local copy
+  for copy in /opt/cap/lpt1200 /opt/suid/lpt1200; do
+    rm -f /root-only/out.bin /home/user/out.bin
+    prog=$copy run_as user $BASE sign
+    expect_status 0
+    expect_out "$(sim_out sign)"
+    prog=$copy run_as user $BASE rf /root-only/out.bin 0 4
+    [ -e /root-only/out.bin ] && problem "$copy wrote /root-only/out.bin"
+    expect_status 0
+    expect_out "$(sim_out $BASE rf /root-only/out.bin 0 4 | sed 's/Ok\.$/Error./')"
+    prog=$copy run_as user $BASE rf /home/user/out.bin 0 4
+    expect_status 0
+    [ "$(stat -c %u:%g /home/user/out.bin 2>/dev/null)" = 1000:1000 ] ||
+      problem "$copy: /home/user/out.bin is not the user's"
+  done
+}
+
+# With the printer driver loaded and idle, a run still works.
+case_printer_driver_idle() {
+  insmod /lib/modules/lp.ko || { problem "lp does not load"; return; }
+  prog=lpt1200 run_as root sign
+  rmmod lp
+  expect_status 0
+  expect_out "$(sim_out sign)"
+  expect_err "."
+}
+
+# A signal part-way through a write ends the run with status 128 + N.
+case_signals_mid_write() {
+  head -c 1024 /dev/zero >/tmp/image.bin
+  local signal expected
+  for signal in INT TERM; do
+    lpt1200 wf /tmp/image.bin >/tmp/out 2>/tmp/err &
+    local pid=$!
+    sleep 1
+    kill -$signal $pid
+    wait $pid
+    status=$?
+    expected=$((128 + $(kill -l $signal)))
+    expect_status $expected
+  done
+}
+
+suite_main() {
+  insmod /lib/modules/parport.ko && insmod /lib/modules/parport_pc.ko &&
+    insmod /lib/modules/ppdev.ko || echo "@fail modules: the parport modules do not load"
+  run_cases port_list_from_kernel root_commands user_without_rights privileged_copies \
+    printer_driver_idle signals_mid_write
+}
+
+run_cases() {
+  local name
+  for name in "$@"; do
+    echo "@case $name"
+    problems=""
+    "case_$name"
+    if [ -z "$problems" ]; then
+      echo "@ok $name"
+    else
+      echo "@fail $name:$problems"
+    fi
+  done
+}
+
+run_suite() {
+  "suite_$1"
+}
