@@ -1,17 +1,29 @@
 // Exit is not safe inside a signal handler, and a busy-waiting program never
-// blocks: polling at each port access ends it within microseconds.
+// blocks: polling at each port access ends it within microseconds. A signal
+// ignored when the program started (nohup, a shell's background job) was
+// ignored on purpose by whoever started it, and stays ignored.
 #include "pc/interrupt.hpp"
 
 #include <csignal>
 #include <cstdlib>
-#include <initializer_list>
 
 namespace {
+
+// Every signal whose default action ends the process and that a user, a
+// terminal, a pipe or a resource limit sends to a running program.
+constexpr int HANDLED[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGPIPE,   SIGALRM,
+                           SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
 
 volatile std::sig_atomic_t pending = 0;
 bool exiting = false;
 
 void note_signal(int number) { pending = number; }
+
+bool ignored_at_start(int number)
+{
+    struct sigaction current = {};
+    return sigaction(number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
 
 }  // namespace
 
@@ -20,8 +32,9 @@ void interrupt_install()
     struct sigaction action = {};
     action.sa_handler = note_signal;
     sigemptyset(&action.sa_mask);
-    for (int number : {SIGINT, SIGTERM, SIGHUP})
-        sigaction(number, &action, nullptr);
+    for (int number : HANDLED)
+        if (!ignored_at_start(number))
+            sigaction(number, &action, nullptr);
 }
 
 void interrupt_poll()

@@ -1,12 +1,15 @@
-// Ctrl-C, SIGTERM and SIGHUP during a run: the handler only notes the signal;
-// the PC looks for it between port accesses (the real one at every access,
-// the simulated one at every access that does more than read the timer, and
-// at least once per timer period) and ends the process through exit, so that everything
-// registered to run at exit (the time base's removal, the simulator's state
-// file) runs as on any other way out. Status 128 + the signal's number.
+// Ctrl-C, SIGTERM, SIGHUP and the other signals that would end the process at
+// once (SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ,
+// SIGVTALRM, SIGPROF) during a run: the handler only notes the signal; the PC
+// looks for it between port accesses (the real one at every access, the
+// simulated one at every access that does more than read the timer, and at
+// least once per timer period) and ends the process through exit, so that
+// everything registered to run at exit (the time base's removal, the
+// simulator's state file) runs as on any other way out. Status 128 + the
+// signal's number.
 #pragma once
 
-// Installs the handlers for SIGINT, SIGTERM and SIGHUP.
+// Installs the handlers, except for a signal that is ignored already.
 void interrupt_install();
 
 // Ends the process if a signal came since; only the first time.

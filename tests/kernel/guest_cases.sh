@@ -130,12 +130,12 @@ case_signals_mid_write() {
   head -c 1024 /dev/zero >/tmp/image.bin
   local signal expected
   for signal in INT TERM; do
-    lpt1200 wf /tmp/image.bin >/tmp/out 2>/tmp/err &
-    local pid=$!
-    sleep 1
-    kill -$signal $pid
-    wait $pid
+    # A job started with & has SIGINT ignored (a script has no job control),
+    # and a signal ignored at the start stays ignored: the run is in front.
+    (sleep 1; kill -$signal $(pidof lpt1200)) &
+    lpt1200 wf /tmp/image.bin >/tmp/out 2>/tmp/err
     status=$?
+    wait
     expected=$((128 + $(kill -l $signal)))
     expect_status $expected
   done

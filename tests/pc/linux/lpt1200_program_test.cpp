@@ -313,4 +313,25 @@ TEST_F(stand_in_test, ctrl_c_mid_run_ends_it_through_exit_with_status_130)
     EXPECT_LT(run.out.size(), complete.size());
 }
 
+// As under nohup: the hang-up was ignored when the run started.
+TEST_F(stand_in_test, a_hang_up_ignored_at_the_start_stays_ignored)
+{
+    const std::string image = dir.file("image.bin");
+    std::ofstream(image, std::ios::binary) << std::string(100, '\x42');
+    const auto hang_up_once_running = [this](pid_t pid) {
+        for (int i = 0; i < 1000 && std::filesystem::file_size(device) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        kill(pid, SIGHUP);
+    };
+    struct sigaction ignore = {}, old = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGHUP, &ignore, &old);
+    const child_result run =
+        run_lpt1200({"--port-device", device, "0x378", "wf", image}, hang_up_once_running);
+    sigaction(SIGHUP, &old, nullptr);
+    EXPECT_TRUE(run.exited) << "killed by signal " << run.status - 128;
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("num=100 ... Ok.\n"), std::string::npos) << run.out;
+}
+
 }  // namespace

@@ -1,8 +1,10 @@
 // A signal to lpt1200-sim in the middle of a write, paced to the wall clock
 // as a real one would run: the status, the time base, and a chip state file
-// that is whole and holds exactly the bytes written before the signal.
+// that is whole and holds exactly the bytes written before the signal; and a
+// hang-up that was ignored when the run started (nohup), which stays ignored.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <string>
@@ -25,20 +27,35 @@ size_t occurrences(const std::string& text, const std::string& part)
     return n;
 }
 
+std::vector<uint8_t> image(size_t size)
+{
+    std::vector<uint8_t> data(size);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(i % 251);  // never 0xFF, the erased value
+    return data;
+}
+
+void write_image(const std::string& path, const std::vector<uint8_t>& data)
+{
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+}
+
 TEST(Interruption, SignalMidWriteLeavesAWholeChipFileWithTheBytesWritten)
 {
     const struct {
         int signal;
         int status;
-    } cases[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
-    std::vector<uint8_t> data(1024);
-    for (size_t i = 0; i < data.size(); ++i)
-        data[i] = static_cast<uint8_t>(i % 251);  // never 0xFF, the erased value
+    } cases[] = {
+        {SIGINT, 130},  {SIGTERM, 143}, {SIGHUP, 129},    {SIGQUIT, 131},
+        {SIGPIPE, 141}, {SIGALRM, 142}, {SIGUSR1, 138},   {SIGUSR2, 140},
+        {SIGXCPU, 152}, {SIGXFSZ, 153}, {SIGVTALRM, 154}, {SIGPROF, 155},
+    };
+    const std::vector<uint8_t> data = image(1024);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.signal);
         temp_dir dir;
-        std::ofstream(dir.file("big.bin"), std::ios::binary)
-            .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+        write_image(dir.file("big.bin"), data);
         const std::string chip = dir.file("chip");
         const sim_run r = run_sim_interrupted({"--chip", chip, "--realtime", "--log", "wf", "big.bin"},
                                               c.signal, WRITE_LOGGED, WRITES_BEFORE_SIGNAL, {}, dir.path);
@@ -58,6 +75,28 @@ TEST(Interruption, SignalMidWriteLeavesAWholeChipFileWithTheBytesWritten)
         for (size_t i = kept; i < data.size(); ++i)
             ASSERT_EQ(state.flash[i], 0xFF) << "byte " << i;
     }
+}
+
+// The child inherits the ignored hang-up as it would from nohup.
+TEST(Interruption, AHangUpIgnoredAtTheStartStaysIgnored)
+{
+    const std::vector<uint8_t> data = image(200);
+    temp_dir dir;
+    write_image(dir.file("small.bin"), data);
+    const std::string chip = dir.file("chip");
+    struct sigaction ignore = {}, old = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGHUP, &ignore, &old);
+    const sim_run r = run_sim_interrupted({"--chip", chip, "--realtime", "--log", "wf", "small.bin"},
+                                          SIGHUP, WRITE_LOGGED, WRITES_BEFORE_SIGNAL, {}, dir.path);
+    sigaction(SIGHUP, &old, nullptr);
+    EXPECT_TRUE(r.exited) << "killed by signal " << r.status - 128;
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("num=200 ... Ok."), std::string::npos) << r.out;
+    chip_state state;
+    std::string error;
+    ASSERT_EQ(chip_file_load(chip, state, error), 0) << error;
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), state.flash.begin()));
 }
 
 }  // namespace
