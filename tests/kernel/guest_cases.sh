@@ -141,11 +141,50 @@ case_signals_mid_write() {
   done
 }
 
+# While a write runs, a second run on the port is refused before it reaches
+# the port, and the write completes. `how` is what refuses it: the lock file,
+# or (with the lock file removed under the first run) the kernel's claim.
+second_run_refused() {
+  local how="$1" expected_detail="$2"
+  head -c 1024 /dev/zero >/tmp/image.bin
+  lpt1200 wf /tmp/image.bin >/tmp/first.out 2>/tmp/first.err &
+  local first=$!
+  sleep 1
+  [ "$how" = claim ] && rm /run/lock/lpt1200-0378.lock
+  prog=lpt1200 run_as root sign
+  expect_status 1
+  expect_out "."
+  expect_err "lpt1200: the port 0x378 is in use by another program: $expected_detail
+."
+  wait $first
+  status=$?
+  out="$(cat /tmp/first.out; echo .)"
+  expect_status 0
+  expect_out "$(sim_out wf /tmp/image.bin)"
+}
+
+case_second_run_refused_by_the_lock() {
+  second_run_refused lock "another lpt1200 run holds /run/lock/lpt1200-0378.lock"
+}
+
+case_second_run_refused_by_the_kernel_claim() {
+  second_run_refused claim \
+    "the kernel refused the claim of /dev/parport0: No such device or address"
+}
+
+# Without ppdev the kernel takes no claim; the lock alone keeps runs apart.
+case_second_run_refused_without_ppdev() {
+  rmmod ppdev || { problem "ppdev does not unload"; return; }
+  second_run_refused lock "another lpt1200 run holds /run/lock/lpt1200-0378.lock"
+  insmod /lib/modules/ppdev.ko || problem "ppdev does not load again"
+}
+
 suite_main() {
   insmod /lib/modules/parport.ko && insmod /lib/modules/parport_pc.ko &&
     insmod /lib/modules/ppdev.ko || echo "@fail modules: the parport modules do not load"
   run_cases port_list_from_kernel root_commands user_without_rights privileged_copies \
-    printer_driver_idle signals_mid_write
+    printer_driver_idle signals_mid_write second_run_refused_by_the_lock \
+    second_run_refused_by_the_kernel_claim second_run_refused_without_ppdev
 }
 
 run_cases() {

@@ -1,13 +1,14 @@
 // lpt1200: the programmer on this machine's own parallel port. Reads the LPT
 // table, refuses a base that is no parallel port it may drive, gets access to
-// the registers of the port the run will use, claims that port from the
-// kernel's parport driver, gives up elevated privileges and then runs the
-// programmer. A run that needs no port acquires nothing.
+// the registers of the port the run will use, takes the port's lock and
+// claims it from the kernel's parport driver, gives up elevated privileges
+// and then runs the programmer. A run that needs no port acquires nothing.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "pc/linux/linux_pc.hpp"
 #include "pc/linux/parport_claim.hpp"
 #include "pc/linux/port_access.hpp"
+#include "pc/linux/port_lock.hpp"
 #include "pc/linux/port_policy.hpp"
 #include "pc/linux/privileges.hpp"
 
@@ -123,6 +125,25 @@ void attach_port(uint16_t base)
     pc->attach(base, std::move(io));
 }
 
+// One run at a time on the port, and no other driver's device on it while
+// this one runs; refused before any line is driven.
+void take_port(uint16_t base)
+{
+    std::string message;
+    if (port_lock_take(run.access.root, base, message) != 0 ||
+        parport_claim(run.access.root, base, message) == 2)
+        fail("the port " + hex_address(base) + " is in use by another program: " + message, 1);
+}
+
+// A port device the user named reaches the machine's ports only when it is a
+// character device (/dev/port); a regular file standing in for one drives no
+// hardware and takes no port.
+bool named_device_is_hardware()
+{
+    struct stat info = {};
+    return stat(run.access.port_device.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
+}
+
 void drop_privileges()
 {
     std::string message;
@@ -144,13 +165,16 @@ int main(int argc, char** argv)
     const uint16_t base = port_of_run(run.words);
     if (base != 0)
         refuse_unsafe_port(base);
-    if (base != 0 && !run.named_device)
+    if (base != 0 && !run.named_device) {
         attach_port(base);
-    if (base != 0)
-        parport_claim(run.access.root, base);
+        take_port(base);
+    }
     drop_privileges();
-    if (base != 0 && run.named_device)
+    if (base != 0 && run.named_device) {
         attach_port(base);
+        if (named_device_is_hardware())
+            take_port(base);
+    }
 
     progress_enable(isatty(STDERR_FILENO) != 0);
     console_setup();

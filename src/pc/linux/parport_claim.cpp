@@ -1,10 +1,14 @@
 // An exclusive claim fails while another driver (lp) is attached to the port;
 // ppdev keeps the exclusive wish once asked, so the shared claim starts over
-// on a freshly opened device. Signals end the process through exit, so the
-// release runs on them too.
+// on a freshly opened device. The kernel refuses to register a device on a
+// port that someone holds exclusively ("no more devices allowed"), which
+// ppdev's claim reports as ENXIO. Signals end the process through exit, so
+// the release runs on them too.
 #include "pc/linux/parport_claim.hpp"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <linux/ppdev.h>
@@ -42,17 +46,25 @@ bool parport_number(const std::string& name, unsigned& n)
     return true;
 }
 
-int open_and_claim(const std::string& device, bool exclusive)
+// The claimed descriptor, or -1 with `error` set to the errno of the failure
+// and `opened` telling whether the device itself could be opened.
+int open_and_claim(const std::string& device, bool exclusive, bool& opened, int& error)
 {
     const int fd = open(device.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0)
+    opened = fd >= 0;
+    if (fd < 0) {
+        error = errno;
         return -1;
+    }
     if ((exclusive && ioctl(fd, PPEXCL) != 0) || ioctl(fd, PPCLAIM) != 0) {
+        error = errno;
         close(fd);
         return -1;
     }
     return fd;
 }
+
+bool refused_as_busy(int error) { return error == ENXIO || error == EBUSY; }
 
 }  // namespace
 
@@ -77,16 +89,22 @@ std::string parport_device_for(const std::string& root, uint16_t base)
     return (std::filesystem::path(root) / "dev" / ("parport" + std::to_string(lowest))).string();
 }
 
-int parport_claim(const std::string& root, uint16_t base)
+int parport_claim(const std::string& root, uint16_t base, std::string& message)
 {
     const std::string device = parport_device_for(root, base);
     if (device.empty())
         return 1;
-    claimed_fd = open_and_claim(device, true);
-    if (claimed_fd < 0)
-        claimed_fd = open_and_claim(device, false);
-    if (claimed_fd < 0)
-        return 1;
+    bool opened = false;
+    int error = 0;
+    claimed_fd = open_and_claim(device, true, opened, error);
+    if (claimed_fd < 0 && opened)
+        claimed_fd = open_and_claim(device, false, opened, error);
+    if (claimed_fd < 0) {
+        if (!opened || !refused_as_busy(error))
+            return 1;
+        message = "the kernel refused the claim of " + device + ": " + std::strerror(error);
+        return 2;
+    }
     std::atexit(release_at_exit);
     return 0;
 }

@@ -10,6 +10,8 @@
 std::string parport_device_for(const std::string& root, uint16_t base);
 
 // Claims that device for the rest of the process, exclusively where no other
-// driver shares the port, and releases it at exit. 0: claimed; 1: no device
-// or the claim was refused, and the run goes on without one.
-int parport_claim(const std::string& root, uint16_t base);
+// driver shares the port, and releases it at exit. 0: claimed; 1: no device,
+// or one this process may not open or claim, and the run goes on without it;
+// 2: the kernel refused the claim because another program holds the port;
+// `message` names the device and the kernel's answer.
+int parport_claim(const std::string& root, uint16_t base, std::string& message);

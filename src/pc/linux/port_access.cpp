@@ -62,13 +62,6 @@ int request_ports(uint16_t base)
 #endif
 }
 
-std::string hex(unsigned value)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%X", value);
-    return text;
-}
-
 std::string failure_reason(access_cause cause, const port_access_config& config,
                            int instruction_error, int device_error, const std::string& lockdown)
 {
@@ -97,7 +90,7 @@ std::string failure_message(const port_access_config& config, uint16_t base,
     const std::string lockdown = read_lockdown(config.root);
     const access_cause cause = access_failure_cause(instruction_error, device_error, lockdown);
     const auto last = static_cast<uint16_t>(base + REGISTER_COUNT - 1);
-    std::string message = "no access to the I/O ports " + hex(base) + " to " + hex(last) + ": " +
+    std::string message = "no access to the I/O ports " + hex_address(base) + " to " + hex_address(last) + ": " +
                           failure_reason(cause, config, instruction_error, device_error, lockdown);
     if (cause != ACCESS_UNAVAILABLE || config.io_instructions)
         message += "; lpt1200 needs root or the CAP_SYS_RAWIO capability"
@@ -106,6 +99,13 @@ std::string failure_message(const port_access_config& config, uint16_t base,
 }
 
 }  // namespace
+
+std::string hex_address(unsigned value)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%X", value);
+    return text;
+}
 
 access_cause access_failure_cause(int instruction_error, int device_error,
                                   const std::string& lockdown)

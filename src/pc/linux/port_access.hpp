@@ -15,6 +15,9 @@ struct port_access_config {
     bool io_instructions = true;            // try ioperm with inb/outb first (x86 only)
 };
 
+// An I/O address as the messages write it: "0x378".
+std::string hex_address(unsigned value);
+
 enum access_cause { ACCESS_PERMISSION, ACCESS_LOCKDOWN, ACCESS_UNAVAILABLE, ACCESS_OTHER };
 
 // Why access was not had, from the errno of ioperm and of opening the port

@@ -4,7 +4,6 @@
 // only to CAP_SYS_ADMIN; a parport's base-addr file is readable by anyone.
 #include "pc/linux/port_policy.hpp"
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,6 +12,7 @@
 
 #include "pc/linux/lpt_table.hpp"
 #include "pc/linux/parport_claim.hpp"
+#include "pc/linux/port_access.hpp"
 
 namespace {
 
@@ -24,14 +24,7 @@ constexpr unsigned PCI_CONFIG_LAST = 0x0CFF;
 
 unsigned last_register(uint16_t base) { return base + REGISTER_COUNT - 1u; }
 
-std::string hex(unsigned value)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%X", value);
-    return text;
-}
-
-std::string registers(uint16_t base) { return hex(base) + " to " + hex(last_register(base)); }
+std::string registers(uint16_t base) { return hex_address(base) + " to " + hex_address(last_register(base)); }
 
 std::string read_text(const std::filesystem::path& path)
 {
@@ -134,6 +127,6 @@ int port_policy_check(const std::string& root, uint16_t base, bool from_file,
                  "it drives any)";
     if (reason.empty())
         return 0;
-    message = "refusing the I/O base " + hex(base) + ": " + reason;
+    message = "refusing the I/O base " + hex_address(base) + ": " + reason;
     return 1;
 }

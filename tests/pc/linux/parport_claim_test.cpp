@@ -51,7 +51,9 @@ TEST_F(parport_claim_test, the_device_is_the_lowest_numbered_port_with_that_base
 TEST_F(parport_claim_test, no_kernel_ports_means_no_device)
 {
     EXPECT_EQ(parport_device_for(root.path, 0x378), "");
-    EXPECT_EQ(parport_claim(root.path, 0x378), 1);
+    std::string message;
+    EXPECT_EQ(parport_claim(root.path, 0x378, message), 1);
+    EXPECT_EQ(message, "");
 }
 
 // A regular file is no ppdev device: the claim fails and nothing is held.
@@ -60,7 +62,9 @@ TEST_F(parport_claim_test, a_node_that_refuses_the_claim_is_not_held)
     kernel_port("parport0", "888\n");
     std::filesystem::create_directories(root.path + "/dev");
     std::ofstream(root.path + "/dev/parport0") << "";
-    EXPECT_EQ(parport_claim(root.path, 0x378), 1);
+    std::string message;
+    EXPECT_EQ(parport_claim(root.path, 0x378, message), 1);
+    EXPECT_EQ(message, "");
 }
 
 }  // namespace
