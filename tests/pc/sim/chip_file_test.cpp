@@ -5,9 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +13,8 @@
 #include <sys/resource.h>
 
 #include "pc/sim/chip_file.hpp"
+#include "support/files.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 
@@ -71,28 +71,12 @@ bool same(const chip_state& a, const chip_state& b)
 
 class ChipFile : public ::testing::Test {
 protected:
-    fs::path dir;
-    std::string path;
+    temp_dir scratch;
+    fs::path dir = scratch.path;
+    std::string path = scratch.file("chip");
 
-    void SetUp() override
-    {
-        std::string name = (fs::temp_directory_path() / "chip_file_test.XXXXXX").string();
-        ASSERT_NE(mkdtemp(name.data()), nullptr);
-        dir = name;
-        path = (dir / "chip").string();
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    bytes read_back() const
-    {
-        std::ifstream in(path, std::ios::binary);
-        return bytes(std::istreambuf_iterator<char>(in), {});
-    }
-    void write_raw(const bytes& data) const
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    }
+    bytes read_back() const { return read_bytes(path); }
+    void write_raw(const bytes& data) const { ASSERT_TRUE(write_bytes(path, data)); }
     std::vector<std::string> dir_entries() const
     {
         std::vector<std::string> names;

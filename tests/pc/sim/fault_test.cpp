@@ -4,13 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "pc/sim/chip_file.hpp"
+#include "support/files.hpp"
 #include "support/run_sim.hpp"
 #include "support/temp_dir.hpp"
 
@@ -131,8 +130,7 @@ struct Faults : ::testing::Test {
 
     void SetUp() override
     {
-        std::ofstream(dir.file("data.bin"), std::ios::binary)
-            .write(reinterpret_cast<const char*>(DATA.data()), static_cast<std::streamsize>(DATA.size()));
+        ASSERT_TRUE(write_bytes(dir.file("data.bin"), DATA));
     }
 
     void start_chip(bool programmed)
@@ -176,8 +174,7 @@ TEST_F(Faults, EachCommandFailsAsItWouldOnABrokenSetup)
         const std::string out_file = dir.file("out.bin");
         EXPECT_EQ(std::filesystem::exists(out_file), c.out_file != nullptr);
         if (c.out_file != nullptr) {
-            std::ifstream in(out_file, std::ios::binary);
-            EXPECT_EQ(bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), c.out_data);
+            EXPECT_EQ(read_bytes(out_file), c.out_data);
         }
     }
 }

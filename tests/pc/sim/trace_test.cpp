@@ -4,13 +4,12 @@
 
 #include <array>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "pc/pc_timer.hpp"
 #include "pc/sim/chip_file.hpp"
+#include "support/files.hpp"
 #include "support/run_sim.hpp"
 #include "support/temp_dir.hpp"
 #include "support/vcd_reader.hpp"
@@ -24,14 +23,6 @@ const frame PROGRAMMING_ENABLE = {0xAC, 0x53, 0x00, 0x00};
 
 // The shortest wait of `ticks` in nanoseconds of virtual time.
 uint64_t ns_of_ticks(uint64_t ticks) { return ticks * 1000000000 / PIT_INPUT_HZ; }
-
-std::string read_all(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 levels port_levels(uint8_t ctrl_pins, uint8_t data)
 {
@@ -64,14 +55,13 @@ struct Trace : ::testing::Test {
         EXPECT_EQ(last.status, 0) << last.out << last.err;
         vcd_file file;
         std::string error;
-        EXPECT_EQ(vcd_parse(read_all(trace), file, error), 0) << error;
+        EXPECT_EQ(vcd_parse(read_text(trace), file, error), 0) << error;
         return file;
     }
 
     void write_file(const std::string& name, const std::vector<uint8_t>& data)
     {
-        std::ofstream(dir.file(name), std::ios::binary)
-            .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+        ASSERT_TRUE(write_bytes(dir.file(name), data));
     }
 
     void save_chip(const chip_state& state)

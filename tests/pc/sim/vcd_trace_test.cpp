@@ -4,23 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/files.hpp"
 #include "support/temp_dir.hpp"
 #include "support/vcd_reader.hpp"
 
 namespace {
-
-std::string read_all(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 struct VcdTrace : ::testing::Test {
     temp_dir dir;
@@ -38,7 +29,7 @@ struct VcdTrace : ::testing::Test {
         std::string error;
         EXPECT_EQ(trace.finish(end_ns, error), 0) << error;
         vcd_file file;
-        EXPECT_EQ(vcd_parse(read_all(path), file, error), 0) << error;
+        EXPECT_EQ(vcd_parse(read_text(path), file, error), 0) << error;
         return file;
     }
 };
