@@ -1,0 +1,153 @@
+// liblpt1200-port-trap.so, loaded into an unmodified lpt1200 with LD_PRELOAD:
+// ioperm and iopl succeed, and each in or out instruction that then faults
+// (this kernel grants no port) is served by the simulator's adapter and
+// AT90S1200 models on CLOCK_MONOTONIC and stepped over. Nothing is set up
+// until the program first asks for ports, so other programs that inherit the
+// variable are left alone. The chip's state is saved when the process exits,
+// also through a signal, which lpt1200 turns into an exit.
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <sys/io.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#include "pc/pc_timer.hpp"
+#include "pc/sim/chip_file.hpp"
+#include "pc/trap/trap_config.hpp"
+#include "pc/trap/trap_decode.hpp"
+#include "pc/trap/trap_ports.hpp"
+
+namespace {
+
+struct trap_run {
+    trap_config config;
+    chip_state state;
+    std::FILE* log_file = nullptr;
+    std::unique_ptr<event_log> log;
+    std::unique_ptr<trap_ports> ports;
+    uint64_t start_ns = 0;
+    pid_t owner = 0;  // a forked child does not save the chip
+    struct sigaction previous = {};
+};
+
+// Built at the first ioperm or iopl; lives until the process ends.
+trap_run* run = nullptr;
+
+[[noreturn]] void fail(const std::string& message)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "lpt1200-port-trap: %s\n", message.c_str());
+    std::_Exit(2);
+}
+
+uint64_t now_ns() { return monotonic_ns() - run->start_ns; }
+
+// Anything but a port instruction on a permitted port goes back to the
+// action there was before, which then takes the signal: a fault by running
+// the instruction again, a signal sent by someone by raising it again.
+void not_ours(int number, const siginfo_t* info)
+{
+    sigaction(SIGSEGV, &run->previous, nullptr);
+    if (info->si_code <= 0)
+        raise(number);
+}
+
+void serve_port_instruction(int number, siginfo_t* info, void* context)
+{
+    greg_t* regs = static_cast<ucontext_t*>(context)->uc_mcontext.gregs;
+    port_instruction op{};
+    if (info->si_code != SI_KERNEL ||
+        !decode_port_instruction(reinterpret_cast<const uint8_t*>(regs[REG_RIP]), op))
+        return not_ours(number, info);
+    const auto port = static_cast<uint16_t>(op.immediate ? op.port_imm : regs[REG_RDX]);
+    if (!run->ports->permitted(port))
+        return not_ours(number, info);
+    if (op.input) {
+        const uint8_t value = run->ports->read(now_ns(), port);
+        regs[REG_RAX] = static_cast<greg_t>((static_cast<uint64_t>(regs[REG_RAX]) & ~uint64_t{0xFF}) | value);
+    } else {
+        run->ports->write(now_ns(), port, static_cast<uint8_t>(regs[REG_RAX]));
+    }
+    regs[REG_RIP] += static_cast<greg_t>(op.length);
+}
+
+void save_at_exit()
+{
+    if (getpid() != run->owner)
+        return;
+    run->log->note(now_ns(), "end of run");
+    if (run->config.chip_default) {
+        std::error_code ignored;
+        std::filesystem::create_directories(
+            std::filesystem::path(run->config.chip_path).parent_path(), ignored);
+    }
+    std::string error;
+    if (chip_file_save(run->config.chip_path, run->state, error) != 0)
+        fail(error);
+}
+
+void open_log()
+{
+    if (run->config.log_path.empty())
+        return;
+    run->log_file = std::fopen(run->config.log_path.c_str(), "we");
+    if (run->log_file == nullptr)
+        fail("cannot open log file " + run->config.log_path + ": " + std::strerror(errno));
+}
+
+void install_handler()
+{
+    struct sigaction action = {};
+    action.sa_sigaction = serve_port_instruction;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGSEGV, &action, &run->previous);
+}
+
+trap_ports& started()
+{
+    if (run != nullptr)
+        return *run->ports;
+    run = new trap_run;
+    run->state = blank_chip_state();
+    std::string error;
+    if (trap_config_parse(trap_environment_read(), run->config, error) != 0)
+        fail(error);
+    if (chip_file_load(run->config.chip_path, run->state, error) != 0)
+        fail(error);
+    open_log();
+    run->log = std::make_unique<event_log>(run->log_file);
+    run->start_ns = monotonic_ns();
+    run->owner = getpid();
+    run->ports = std::make_unique<trap_ports>(run->config.models, run->state, *run->log);
+    install_handler();
+    std::atexit(save_at_exit);
+    return *run->ports;
+}
+
+int result(int error)
+{
+    if (error == 0)
+        return 0;
+    errno = error;
+    return -1;
+}
+
+}  // namespace
+
+extern "C" [[gnu::visibility("default")]] int ioperm(unsigned long from, unsigned long num,
+                                                       int turn_on) __THROW
+{
+    return result(started().permit(from, num, turn_on != 0));
+}
+
+extern "C" [[gnu::visibility("default")]] int iopl(int level) __THROW
+{
+    return result(started().permit_all(level));
+}

@@ -1,0 +1,136 @@
+// LPT1200_TRAP_BASE takes what the simulator's --adapter takes and
+// LPT1200_TRAP_FAULT the simulator's options for the chip and the wires, so
+// both are read by the simulator's own parser and say what it says.
+#include "pc/trap/trap_config.hpp"
+
+#include <cstdlib>
+#include <vector>
+
+#include "pc/sim/chip_file.hpp"
+#include "pc/sim/sim_options.hpp"
+
+namespace {
+
+constexpr uint16_t DEFAULT_BASE = 0x378;
+
+struct fault_option {
+    const char* name;
+    bool takes_value;
+};
+
+constexpr fault_option FAULT_OPTIONS[] = {
+    {"--short-sck-after", true}, {"--pull-chip-after", true}, {"--slow-chip", false},
+    {"--no-chip", false},        {"--chip-clock", true},
+};
+
+const char* const FAULT_OPTION_LIST =
+    "--short-sck-after N, --pull-chip-after N, --slow-chip, --no-chip, --chip-clock HZ";
+
+int fail(std::string& error, const char* variable, const std::string& text)
+{
+    error = std::string(variable) + ": " + text;
+    return 1;
+}
+
+std::vector<std::string> split_words(const std::string& text)
+{
+    std::vector<std::string> words;
+    size_t at = 0;
+    while ((at = text.find_first_not_of(" \t\n", at)) != std::string::npos) {
+        const size_t end = text.find_first_of(" \t\n", at);
+        words.push_back(text.substr(at, end - at));
+        at = end;
+    }
+    return words;
+}
+
+// Runs the simulator's parser on `words` as its options, from `config` on.
+int parse_as_options(const std::vector<std::string>& words, sim_config& config, std::string& error)
+{
+    std::vector<std::string> args = {"lpt1200-port-trap"};
+    args.insert(args.end(), words.begin(), words.end());
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    sim_options options;
+    options.config = config;
+    if (sim_options_parse(static_cast<int>(argv.size()), argv.data(), options, error) != 0)
+        return 1;
+    config = options.config;
+    return 0;
+}
+
+const fault_option* find_fault_option(const std::string& name)
+{
+    for (const fault_option& option : FAULT_OPTIONS)
+        if (name == option.name)
+            return &option;
+    return nullptr;
+}
+
+// Every word is a fault option or the value of the one before it.
+int check_fault_words(const std::vector<std::string>& words, std::string& error)
+{
+    for (size_t i = 0; i < words.size(); ++i) {
+        const std::string name = words[i].substr(0, words[i].find('='));
+        const fault_option* option = find_fault_option(name);
+        if (option == nullptr) {
+            error = "'" + name + "' is not a fault option (" + FAULT_OPTION_LIST + ")";
+            return 1;
+        }
+        if (option->takes_value && name.size() == words[i].size())
+            ++i;
+    }
+    return 0;
+}
+
+int parse_base(const char* value, sim_config& models, std::string& error)
+{
+    models.adapter_base = DEFAULT_BASE;
+    if (value == nullptr)
+        return 0;
+    if (parse_as_options({"--adapter", value}, models, error) != 0)
+        return fail(error, "LPT1200_TRAP_BASE", error);
+    return 0;
+}
+
+int parse_faults(const char* value, sim_config& models, std::string& error)
+{
+    if (value == nullptr)
+        return 0;
+    const std::vector<std::string> words = split_words(value);
+    if (check_fault_words(words, error) != 0 || parse_as_options(words, models, error) != 0)
+        return fail(error, "LPT1200_TRAP_FAULT", error);
+    return 0;
+}
+
+int parse_file(const char* value, const char* variable, std::string& path, std::string& error)
+{
+    if (value != nullptr && value[0] == '\0')
+        return fail(error, variable, "the file name is empty");
+    if (value != nullptr)
+        path = value;
+    return 0;
+}
+
+}  // namespace
+
+trap_environment trap_environment_read()
+{
+    return {std::getenv("LPT1200_TRAP_BASE"), std::getenv("LPT1200_TRAP_CHIP"),
+            std::getenv("LPT1200_TRAP_LOG"), std::getenv("LPT1200_TRAP_FAULT")};
+}
+
+int trap_config_parse(const trap_environment& env, trap_config& config, std::string& error)
+{
+    config = trap_config{};
+    if (parse_base(env.base, config.models, error) != 0 ||
+        parse_faults(env.fault, config.models, error) != 0 ||
+        parse_file(env.chip, "LPT1200_TRAP_CHIP", config.chip_path, error) != 0 ||
+        parse_file(env.log, "LPT1200_TRAP_LOG", config.log_path, error) != 0)
+        return 1;
+    config.chip_default = env.chip == nullptr;
+    if (config.chip_default)
+        config.chip_path = chip_file_default_path();
+    return 0;
+}

@@ -1,0 +1,30 @@
+// What the trap is told through the environment: where the adapter sits
+// (LPT1200_TRAP_BASE), the chip's state file (LPT1200_TRAP_CHIP), the chip's
+// event log (LPT1200_TRAP_LOG) and the simulator's fault options
+// (LPT1200_TRAP_FAULT), each checked in full.
+#pragma once
+
+#include <string>
+
+#include "pc/sim/sim_pc.hpp"
+
+// The variables as found; nullptr for one that is not set.
+struct trap_environment {
+    const char* base = nullptr;
+    const char* chip = nullptr;
+    const char* log = nullptr;
+    const char* fault = nullptr;
+};
+
+trap_environment trap_environment_read();
+
+struct trap_config {
+    sim_config models;           // the adapter's base (or none), the chip, its clock, the faults
+    std::string chip_path;       // the simulator's default file unless named
+    bool chip_default = true;    // the default file, whose folder is ours to make
+    std::string log_path;        // empty: no log
+};
+
+// 0: `config` filled, the defaults where a variable is not set. 1: `error`
+// says what is wrong, in one line naming the variable.
+int trap_config_parse(const trap_environment& env, trap_config& config, std::string& error);

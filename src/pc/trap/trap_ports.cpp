@@ -1,0 +1,53 @@
+// A port without a device reads 0xFF, as the bus floats high on a real PC.
+#include "pc/trap/trap_ports.hpp"
+
+#include <cerrno>
+
+namespace {
+
+constexpr unsigned long PORT_COUNT = 65536;
+constexpr int IOPL_ALL_PORTS = 3;
+constexpr uint8_t EMPTY_BUS = 0xFF;
+
+}  // namespace
+
+trap_ports::trap_ports(const sim_config& models, chip_state& state, event_log& log)
+{
+    if (!models.adapter)
+        return;
+    if (models.chip) {
+        chip.emplace(state, log, models.chip_clock_hz);
+        if (models.slow_chip)
+            chip->set_write_time_ns(SLOW_CHIP_WRITE_NS);
+    }
+    const adapter_faults faults = {models.short_sck_after, models.pull_chip_after};
+    adapter.emplace(models.adapter_base, state, chip ? &*chip : nullptr, log, faults, nullptr);
+}
+
+int trap_ports::permit(unsigned long from, unsigned long num, bool on)
+{
+    if (num == 0 || from >= PORT_COUNT || num > PORT_COUNT - from)
+        return EINVAL;
+    for (unsigned long port = from; port < from + num; ++port)
+        granted[port] = on;
+    return 0;
+}
+
+int trap_ports::permit_all(int level)
+{
+    if (level < 0 || level > IOPL_ALL_PORTS)
+        return EINVAL;
+    all_ports = level == IOPL_ALL_PORTS;
+    return 0;
+}
+
+void trap_ports::write(uint64_t time_ns, uint16_t port, uint8_t value)
+{
+    if (adapter && adapter->decodes(port))
+        adapter->write(time_ns, port, value);
+}
+
+uint8_t trap_ports::read(uint64_t time_ns, uint16_t port)
+{
+    return adapter && adapter->decodes(port) ? adapter->read(time_ns, port) : EMPTY_BUS;
+}

@@ -1,0 +1,227 @@
+// The unmodified lpt1200 under the port trap, on a real clock: every step of
+// the README's scenario prints what lpt1200-sim prints and leaves the same
+// chip file, with no timing violation in the chip's log; chip files pass
+// between the two programs; Ctrl-C in a write keeps what was written; and a
+// fault on the wires fails a write as it does on the simulator.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "pc/sim/chip_file.hpp"
+#include "support/run_sim.hpp"
+#include "support/temp_dir.hpp"
+#include "trap_run.hpp"
+
+namespace {
+
+using bytes = std::vector<uint8_t>;
+
+bytes random_bytes(size_t size, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    bytes data(size);
+    for (uint8_t& byte : data)
+        byte = static_cast<uint8_t>(generator());
+    return data;
+}
+
+void write_file(const std::string& path, const bytes& data)
+{
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+}
+
+bytes read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string read_text(const std::string& path)
+{
+    const bytes data = read_file(path);
+    return std::string(data.begin(), data.end());
+}
+
+size_t occurrences(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+std::string joined(const std::vector<std::string>& words)
+{
+    std::string text;
+    for (const std::string& word : words)
+        text += (text.empty() ? "" : " ") + word;
+    return text;
+}
+
+// One scratch folder for each program, with its own chip, holding the same
+// input files.
+struct twin_runs : testing::Test {
+    temp_dir dir;
+    const std::string sim_dir = dir.file("sim");
+    const std::string trap_dir = dir.file("trap");
+    const std::string sim_chip = dir.file("sim.chip");
+    const std::string trap_chip = dir.file("trap.chip");
+    const std::string trap_log = dir.file("trap.log");
+
+    twin_runs()
+    {
+        std::filesystem::create_directory(sim_dir);
+        std::filesystem::create_directory(trap_dir);
+    }
+
+    void put(const std::string& name, const bytes& data)
+    {
+        write_file(sim_dir + "/" + name, data);
+        write_file(trap_dir + "/" + name, data);
+    }
+
+    // `command` on the port at 0x378 of lpt1200-sim (after `sim_options`)
+    // and of lpt1200 under the trap (with `trap_env`): the same status and
+    // standard output, nothing on standard error, and the same chip
+    // afterwards. This machine's kernel lists no port, so the port is named.
+    void same_on_both(const std::vector<std::string>& command,
+                      const std::vector<std::string>& sim_options = {},
+                      const std::vector<std::string>& trap_env = {})
+    {
+        SCOPED_TRACE(joined(command));
+        std::vector<std::string> words = {"0x378"};
+        words.insert(words.end(), command.begin(), command.end());
+        std::vector<std::string> sim_args = {"--chip", sim_chip};
+        sim_args.insert(sim_args.end(), sim_options.begin(), sim_options.end());
+        sim_args.insert(sim_args.end(), words.begin(), words.end());
+        const sim_run sim = run_sim(sim_args, {}, sim_dir);
+        const child_result trapped = run_lpt1200_trapped(words, trap_chip, trap_log, trap_dir, trap_env);
+        EXPECT_TRUE(trapped.exited);
+        EXPECT_EQ(trapped.status, sim.status);
+        EXPECT_EQ(trapped.out, sim.out);
+        EXPECT_EQ(trapped.err, "");
+        EXPECT_EQ(sim.err, "");
+        EXPECT_EQ(read_file(trap_chip), read_file(sim_chip));
+        last_log = read_text(trap_log);
+        EXPECT_NE(last_log.find("end of run"), std::string::npos);
+    }
+
+    // The chip saw the real program's waits and found them all long enough.
+    void no_timing_fault() const
+    {
+        EXPECT_EQ(last_log.find("timing violation"), std::string::npos) << last_log;
+        EXPECT_EQ(last_log.find("out of step"), std::string::npos) << last_log;
+    }
+
+    std::string last_log;
+};
+
+TEST_F(twin_runs, the_readme_scenario_prints_and_stores_what_the_simulator_does)
+{
+    const bytes image = random_bytes(1024, 1200);
+    put("image.bin", image);
+    put("hello.bin", {'h', 'e', 'l', 'l', 'o'});
+    const std::vector<std::vector<std::string>> steps = {
+        {"erase"},
+        {"wf", "image.bin"},
+        {"vf", "image.bin"},
+        {"rf", "read.bin"},
+        {"we", "hello.bin", "0x10"},
+        {"ve", "hello.bin", "0x10"},
+        {"re", "eeprom.bin"},
+        {"ee", "0x10", "5"},
+        {"sign"},
+        {"check"},
+        {"lw"},
+        {"we", "hello.bin", "0x10"},  // ignored by the write-locked chip
+        {"ve", "hello.bin", "0x10"},
+        {"lr"},
+        {"sign"},
+        {"erase"},
+        {"rst"},
+    };
+    for (const auto& words : steps) {
+        same_on_both(words);
+        no_timing_fault();
+    }
+    EXPECT_EQ(read_file(trap_dir + "/read.bin"), image);
+    EXPECT_EQ(read_file(trap_dir + "/eeprom.bin"), read_file(sim_dir + "/eeprom.bin"));
+}
+
+TEST_F(twin_runs, a_short_on_sck_part_way_through_a_write_fails_it_alike)
+{
+    put("data.bin", {0x10, 0x21, 0x32, 0x43, 0x54, 0x65, 0x76, 0x87});
+    // 17 bits into the fourth byte's instruction.
+    same_on_both({"wf", "data.bin"}, {"--short-sck-after", "145"},
+                 {"LPT1200_TRAP_FAULT=--short-sck-after 145"});
+    chip_state chip;
+    std::string error;
+    ASSERT_EQ(chip_file_load(trap_chip, chip, error), 0) << error;
+    EXPECT_EQ(bytes(chip.flash.begin(), chip.flash.begin() + 4), (bytes{0x10, 0x21, 0x32, 0xFF}));
+}
+
+TEST(lpt1200_trapped, chip_files_pass_between_the_two_programs)
+{
+    temp_dir dir;
+    const bytes first = random_bytes(64, 1);
+    const bytes second = random_bytes(64, 2);
+    write_file(dir.file("first.bin"), first);
+    write_file(dir.file("second.bin"), second);
+    const std::string chip = dir.file("chip");
+    const std::string log = dir.file("log");
+    const std::string verified = "\n\tLoad data from file \"second.bin\" ... Ok.\n"
+                                 "\tData verify: adr0=256, num=64 ... Ok.\n";
+
+    const std::string first_verified = "\n\tLoad data from file \"first.bin\" ... Ok.\n"
+                                       "\tData verify: adr0=0, num=64 ... Ok.\n";
+
+    EXPECT_EQ(run_lpt1200_trapped({"0x378", "wf", "first.bin"}, chip, log, dir.path).status, 0);
+    EXPECT_EQ(run_sim({"--chip", chip, "vf", "first.bin"}, {}, dir.path).out, first_verified);
+    EXPECT_EQ(run_sim({"--chip", chip, "wf", "second.bin", "0x100"}, {}, dir.path).status, 0);
+    EXPECT_EQ(run_lpt1200_trapped({"0x378", "vf", "second.bin", "0x100"}, chip, log, dir.path).out,
+              verified);
+    EXPECT_EQ(run_lpt1200_trapped({"0x378", "vf", "first.bin"}, chip, log, dir.path).out,
+              first_verified);
+}
+
+// The trap's log goes to stderr, where the run's writes are counted as the
+// chip carries them out.
+TEST(lpt1200_trapped, ctrl_c_in_a_write_ends_it_with_130_and_keeps_exactly_the_bytes_written)
+{
+    temp_dir dir;
+    const bytes image = random_bytes(1024, 7);
+    write_file(dir.file("image.bin"), image);
+    const std::string write_line = "Write Program Memory";
+    bool sent = false;
+    const auto interrupt = [&](pid_t pid, const std::string& err) {
+        if (!sent && occurrences(err, write_line) >= 100) {
+            kill(pid, SIGINT);
+            sent = true;
+        }
+    };
+    const child_result run = run_trapped(
+        {LPT1200_PATH, "0x378", "wf", "image.bin"},
+        {"LPT1200_TRAP_CHIP=" + dir.file("chip"), "LPT1200_TRAP_LOG=/dev/stderr"}, dir.path, interrupt);
+    EXPECT_TRUE(run.exited);
+    EXPECT_EQ(run.status, 130);
+    EXPECT_EQ(occurrences(run.err, "not carried out"), 0u) << run.err;
+    const size_t written = occurrences(run.err, write_line);
+    EXPECT_GE(written, 100u);
+    EXPECT_LT(written, image.size());
+
+    chip_state chip;
+    std::string error;
+    ASSERT_EQ(chip_file_load(dir.file("chip"), chip, error), 0) << error;
+    bytes expected(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(written));
+    expected.resize(image.size(), 0xFF);
+    EXPECT_EQ(bytes(chip.flash.begin(), chip.flash.end()), expected);
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+// The trap's environment: defaults, each variable taken, and each bad value
+// refused with one line that names the variable.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pc/sim/chip_file.hpp"
+#include "pc/trap/trap_config.hpp"
+
+namespace {
+
+TEST(trap_config, nothing_set_gives_the_simulators_defaults_at_0x378)
+{
+    trap_config config;
+    std::string error;
+    ASSERT_EQ(trap_config_parse({}, config, error), 0) << error;
+    EXPECT_TRUE(config.models.adapter);
+    EXPECT_EQ(config.models.adapter_base, 0x378);
+    EXPECT_TRUE(config.models.chip);
+    EXPECT_EQ(config.models.chip_clock_hz, sim_config{}.chip_clock_hz);
+    EXPECT_EQ(config.models.short_sck_after, NO_FAULT);
+    EXPECT_EQ(config.models.pull_chip_after, NO_FAULT);
+    EXPECT_FALSE(config.models.slow_chip);
+    EXPECT_EQ(config.chip_path, chip_file_default_path());
+    EXPECT_TRUE(config.chip_default);
+    EXPECT_EQ(config.log_path, "");
+}
+
+TEST(trap_config, each_variable_is_taken)
+{
+    trap_environment env;
+    env.base = "0x278";
+    env.chip = "chip.state";
+    env.log = "chip.log";
+    env.fault = " --short-sck-after 145\t--pull-chip-after=7\n--slow-chip --no-chip ";
+    trap_config config;
+    std::string error;
+    ASSERT_EQ(trap_config_parse(env, config, error), 0) << error;
+    EXPECT_EQ(config.models.adapter_base, 0x278);
+    EXPECT_EQ(config.chip_path, "chip.state");
+    EXPECT_FALSE(config.chip_default);
+    EXPECT_EQ(config.log_path, "chip.log");
+    EXPECT_EQ(config.models.short_sck_after, 145u);
+    EXPECT_EQ(config.models.pull_chip_after, 7u);
+    EXPECT_TRUE(config.models.slow_chip);
+    EXPECT_FALSE(config.models.chip);
+}
+
+TEST(trap_config, base_none_is_a_port_without_the_adapter)
+{
+    trap_environment env;
+    env.base = "none";
+    trap_config config;
+    std::string error;
+    ASSERT_EQ(trap_config_parse(env, config, error), 0) << error;
+    EXPECT_FALSE(config.models.adapter);
+}
+
+TEST(trap_config, bad_values_are_refused_naming_the_variable)
+{
+    const struct {
+        const char* base;
+        const char* chip;
+        const char* log;
+        const char* fault;
+        std::string error;
+    } cases[] = {
+        {"0x1000g", nullptr, nullptr, nullptr,
+         "LPT1200_TRAP_BASE: --adapter: '0x1000g' is neither none nor a port address from 1 to 0xFFFF"},
+        {"0", nullptr, nullptr, nullptr,
+         "LPT1200_TRAP_BASE: --adapter: '0' is neither none nor a port address from 1 to 0xFFFF"},
+        {nullptr, "", nullptr, nullptr, "LPT1200_TRAP_CHIP: the file name is empty"},
+        {nullptr, nullptr, "", nullptr, "LPT1200_TRAP_LOG: the file name is empty"},
+        {nullptr, nullptr, nullptr, "--short-sck-after x",
+         "LPT1200_TRAP_FAULT: --short-sck-after: 'x' is not a number of edges from 0 on"},
+        {nullptr, nullptr, nullptr, "--pull-chip-after",
+         "LPT1200_TRAP_FAULT: --pull-chip-after needs a value"},
+        {nullptr, nullptr, nullptr, "--slow-chip=1", "LPT1200_TRAP_FAULT: --slow-chip takes no value"},
+        {nullptr, nullptr, nullptr, "--io-time 5",
+         "LPT1200_TRAP_FAULT: '--io-time' is not a fault option (--short-sck-after N, "
+         "--pull-chip-after N, --slow-chip, --no-chip, --chip-clock HZ)"},
+        {nullptr, nullptr, nullptr, "--slow-chip sign",
+         "LPT1200_TRAP_FAULT: 'sign' is not a fault option (--short-sck-after N, "
+         "--pull-chip-after N, --slow-chip, --no-chip, --chip-clock HZ)"},
+        {nullptr, nullptr, nullptr, "-- --slow-chip",
+         "LPT1200_TRAP_FAULT: '--' is not a fault option (--short-sck-after N, "
+         "--pull-chip-after N, --slow-chip, --no-chip, --chip-clock HZ)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        trap_config config;
+        std::string error;
+        EXPECT_EQ(trap_config_parse({c.base, c.chip, c.log, c.fault}, config, error), 1);
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+}  // namespace
