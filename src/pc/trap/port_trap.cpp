@@ -81,7 +81,9 @@ void save_at_exit()
 {
     if (getpid() != run->owner)
         return;
-    run->log->note(now_ns(), "end of run");
+    const uint64_t end_ns = now_ns();
+    run->ports->end_of_run(end_ns);
+    run->log->note(end_ns, "end of run");
     if (run->config.chip_default) {
         std::error_code ignored;
         std::filesystem::create_directories(

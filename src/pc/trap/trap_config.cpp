@@ -44,8 +44,9 @@ std::vector<std::string> split_words(const std::string& text)
     return words;
 }
 
-// Runs the simulator's parser on `words` as its options, from `config` on.
-int parse_as_options(const std::vector<std::string>& words, sim_config& config, std::string& error)
+// Runs the simulator's parser on `words` as its options; `parsed` holds
+// what they set, the simulator's defaults elsewhere.
+int parse_as_options(const std::vector<std::string>& words, sim_config& parsed, std::string& error)
 {
     std::vector<std::string> args = {"lpt1200-port-trap"};
     args.insert(args.end(), words.begin(), words.end());
@@ -53,10 +54,9 @@ int parse_as_options(const std::vector<std::string>& words, sim_config& config, 
     for (std::string& arg : args)
         argv.push_back(arg.data());
     sim_options options;
-    options.config = config;
     if (sim_options_parse(static_cast<int>(argv.size()), argv.data(), options, error) != 0)
         return 1;
-    config = options.config;
+    parsed = options.config;
     return 0;
 }
 
@@ -89,8 +89,11 @@ int parse_base(const char* value, sim_config& models, std::string& error)
     models.adapter_base = DEFAULT_BASE;
     if (value == nullptr)
         return 0;
-    if (parse_as_options({"--adapter", value}, models, error) != 0)
+    sim_config parsed;
+    if (parse_as_options({"--adapter", value}, parsed, error) != 0)
         return fail(error, "LPT1200_TRAP_BASE", error);
+    models.adapter = parsed.adapter;
+    models.adapter_base = parsed.adapter_base;
     return 0;
 }
 
@@ -99,8 +102,14 @@ int parse_faults(const char* value, sim_config& models, std::string& error)
     if (value == nullptr)
         return 0;
     const std::vector<std::string> words = split_words(value);
-    if (check_fault_words(words, error) != 0 || parse_as_options(words, models, error) != 0)
+    sim_config parsed;
+    if (check_fault_words(words, error) != 0 || parse_as_options(words, parsed, error) != 0)
         return fail(error, "LPT1200_TRAP_FAULT", error);
+    models.chip = parsed.chip;
+    models.chip_clock_hz = parsed.chip_clock_hz;
+    models.short_sck_after = parsed.short_sck_after;
+    models.pull_chip_after = parsed.pull_chip_after;
+    models.slow_chip = parsed.slow_chip;
     return 0;
 }
 

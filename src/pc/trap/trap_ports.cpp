@@ -51,3 +51,9 @@ uint8_t trap_ports::read(uint64_t time_ns, uint16_t port)
 {
     return adapter && adapter->decodes(port) ? adapter->read(time_ns, port) : EMPTY_BUS;
 }
+
+void trap_ports::end_of_run(uint64_t time_ns)
+{
+    if (chip)
+        chip->end_of_run(time_ns);
+}

@@ -30,6 +30,10 @@ public:
     void write(uint64_t time_ns, uint16_t port, uint8_t value);
     uint8_t read(uint64_t time_ns, uint16_t port);
 
+    // The run ends at `time_ns`: the chip, when there is one, tells the log
+    // what it has left to say.
+    void end_of_run(uint64_t time_ns);
+
 private:
     std::bitset<65536> granted;
     bool all_ports = false;

@@ -32,7 +32,7 @@ TEST(trap_config, each_variable_is_taken)
     env.base = "0x278";
     env.chip = "chip.state";
     env.log = "chip.log";
-    env.fault = " --short-sck-after 145\t--pull-chip-after=7\n--slow-chip --no-chip ";
+    env.fault = " --short-sck-after 145\t--pull-chip-after=7\n--slow-chip --no-chip --chip-clock 32768 ";
     trap_config config;
     std::string error;
     ASSERT_EQ(trap_config_parse(env, config, error), 0) << error;
@@ -44,6 +44,7 @@ TEST(trap_config, each_variable_is_taken)
     EXPECT_EQ(config.models.pull_chip_after, 7u);
     EXPECT_TRUE(config.models.slow_chip);
     EXPECT_FALSE(config.models.chip);
+    EXPECT_EQ(config.models.chip_clock_hz, 32768u);
 }
 
 TEST(trap_config, base_none_is_a_port_without_the_adapter)
@@ -73,6 +74,8 @@ TEST(trap_config, bad_values_are_refused_naming_the_variable)
         {nullptr, nullptr, "", nullptr, "LPT1200_TRAP_LOG: the file name is empty"},
         {nullptr, nullptr, nullptr, "--short-sck-after x",
          "LPT1200_TRAP_FAULT: --short-sck-after: 'x' is not a number of edges from 0 on"},
+        {nullptr, nullptr, nullptr, "--chip-clock 1000",
+         "LPT1200_TRAP_FAULT: --chip-clock: '1000' is not a clock in Hz from 32768 to 12000000"},
         {nullptr, nullptr, nullptr, "--pull-chip-after",
          "LPT1200_TRAP_FAULT: --pull-chip-after needs a value"},
         {nullptr, nullptr, nullptr, "--slow-chip=1", "LPT1200_TRAP_FAULT: --slow-chip takes no value"},
