@@ -43,6 +43,10 @@ child_result run_lpt1200(const std::vector<std::string>& args,
 }
 
 // The program's path on $PATH; empty when it is not installed.
+// The leak checker of a sanitizer build cannot work under ptrace and would
+// fail every traced run; strace passes this to the traced program only.
+const char* const UNDER_STRACE = "ASAN_OPTIONS=detect_leaks=0";
+
 std::string installed_program(const std::string& name)
 {
     const char* path = std::getenv("PATH");
@@ -183,8 +187,8 @@ TEST(lpt1200_program, refused_bases_request_no_port_and_open_no_device)
     temp_dir dir;
     const std::string log = dir.file("trace");
     const auto traced = [&](const char* word) {
-        return child_process_run({strace, "-f", "-qq", "-o", log, "-e", "trace=ioperm,open,openat",
-                                  "-e", "inject=ioperm:error=EPERM", LPT1200_PATH, word, "sign"});
+        return child_process_run({strace, "-f", "-qq", "-E", UNDER_STRACE, "-o", log, "-e",
+                                  "trace=ioperm,open,openat", "-e", "inject=ioperm:error=EPERM", LPT1200_PATH, word, "sign"});
     };
     if (traced("0x378").status != 1 || read_whole(log).find("ioperm(0x378") == std::string::npos)
         GTEST_SKIP() << "strace cannot trace here: " << read_whole(log);
@@ -271,7 +275,7 @@ TEST_F(stand_in_test, closed_standard_streams_are_not_the_port_device)
         GTEST_SKIP() << "strace is not installed (tools/deps.sh installs it)";
     const std::string log = dir.file("trace");
     const child_result run = child_process_run(
-        {strace, "-f", "-qq", "-o", log, "-e", "trace=openat", "/bin/sh", "-c",
+        {strace, "-f", "-qq", "-E", UNDER_STRACE, "-o", log, "-e", "trace=openat", "/bin/sh", "-c",
          "exec \"$0\" \"$@\" <&- >&- 2>&-", LPT1200_PATH, "--port-device", device, "0x378",
          "rst"});
     EXPECT_EQ(run.status, 0) << run.err;
