@@ -188,7 +188,8 @@ TEST(lpt1200_program, refused_bases_request_no_port_and_open_no_device)
     const std::string log = dir.file("trace");
     const auto traced = [&](const char* word) {
         return child_process_run({strace, "-f", "-qq", "-E", UNDER_STRACE, "-o", log, "-e",
-                                  "trace=ioperm,open,openat", "-e", "inject=ioperm:error=EPERM", LPT1200_PATH, word, "sign"});
+                                  "trace=ioperm,open,openat", "-e", "inject=ioperm:error=EPERM",
+                                  LPT1200_PATH, word, "sign"});
     };
     if (traced("0x378").status != 1 || read_whole(log).find("ioperm(0x378") == std::string::npos)
         GTEST_SKIP() << "strace cannot trace here: " << read_whole(log);
