@@ -66,20 +66,21 @@ std::string joined(const std::vector<std::string>& words)
 }
 
 // One scratch folder for each program, with its own chip, holding the same
-// input files.
+// input files; the adapter at the same base on both.
 struct twin_runs : testing::Test {
-    temp_dir dir;
-    const std::string sim_dir = dir.file("sim");
-    const std::string trap_dir = dir.file("trap");
-    const std::string sim_chip = dir.file("sim.chip");
-    const std::string trap_chip = dir.file("trap.chip");
-    const std::string trap_log = dir.file("trap.log");
-
     twin_runs()
     {
         std::filesystem::create_directory(sim_dir);
         std::filesystem::create_directory(trap_dir);
     }
+
+    const uint16_t base = test_port_base();
+    const port_lock_cleanup lock{base};
+    const temp_dir dir;
+    const std::string sim_dir = dir.file("sim");
+    const std::string trap_dir = dir.file("trap");
+    const std::string sim_chip = dir.file("sim.chip");
+    const trap_setup trap = {base, dir.file("trap.chip"), dir.file("trap.log")};
 
     void put(const std::string& name, const bytes& data)
     {
@@ -87,29 +88,28 @@ struct twin_runs : testing::Test {
         write_file(trap_dir + "/" + name, data);
     }
 
-    // `command` on the port at 0x378 of lpt1200-sim (after `sim_options`)
+    // `command` on the adapter's port of lpt1200-sim (after `sim_options`)
     // and of lpt1200 under the trap (with `trap_env`): the same status and
     // standard output, nothing on standard error, and the same chip
-    // afterwards. This machine's kernel lists no port, so the port is named.
+    // afterwards. The port is named, as this machine's kernel lists none.
     void same_on_both(const std::vector<std::string>& command,
                       const std::vector<std::string>& sim_options = {},
                       const std::vector<std::string>& trap_env = {})
     {
         SCOPED_TRACE(joined(command));
-        std::vector<std::string> words = {"0x378"};
-        words.insert(words.end(), command.begin(), command.end());
-        std::vector<std::string> sim_args = {"--chip", sim_chip};
+        std::vector<std::string> sim_args = {"--chip", sim_chip, "--adapter", port_word(trap.base)};
         sim_args.insert(sim_args.end(), sim_options.begin(), sim_options.end());
-        sim_args.insert(sim_args.end(), words.begin(), words.end());
+        sim_args.push_back(port_word(trap.base));
+        sim_args.insert(sim_args.end(), command.begin(), command.end());
         const sim_run sim = run_sim(sim_args, {}, sim_dir);
-        const child_result trapped = run_lpt1200_trapped(words, trap_chip, trap_log, trap_dir, trap_env);
+        const child_result trapped = run_lpt1200_trapped(trap, command, trap_dir, trap_env);
         EXPECT_TRUE(trapped.exited);
         EXPECT_EQ(trapped.status, sim.status);
         EXPECT_EQ(trapped.out, sim.out);
         EXPECT_EQ(trapped.err, "");
         EXPECT_EQ(sim.err, "");
-        EXPECT_EQ(read_file(trap_chip), read_file(sim_chip));
-        last_log = read_text(trap_log);
+        EXPECT_EQ(read_file(trap.chip), read_file(sim_chip));
+        last_log = read_text(trap.log);
         EXPECT_NE(last_log.find("end of run"), std::string::npos);
     }
 
@@ -163,39 +163,46 @@ TEST_F(twin_runs, a_short_on_sck_part_way_through_a_write_fails_it_alike)
                  {"LPT1200_TRAP_FAULT=--short-sck-after 145"});
     chip_state chip;
     std::string error;
-    ASSERT_EQ(chip_file_load(trap_chip, chip, error), 0) << error;
+    ASSERT_EQ(chip_file_load(trap.chip, chip, error), 0) << error;
     EXPECT_EQ(bytes(chip.flash.begin(), chip.flash.begin() + 4), (bytes{0x10, 0x21, 0x32, 0xFF}));
 }
 
 TEST(lpt1200_trapped, chip_files_pass_between_the_two_programs)
 {
+    const port_lock_cleanup lock(test_port_base());
     temp_dir dir;
+    const trap_setup trap = {test_port_base(), dir.file("chip"), dir.file("log")};
     const bytes first = random_bytes(64, 1);
     const bytes second = random_bytes(64, 2);
     write_file(dir.file("first.bin"), first);
     write_file(dir.file("second.bin"), second);
-    const std::string chip = dir.file("chip");
-    const std::string log = dir.file("log");
+    const std::string port = port_word(trap.base);
+    const std::vector<std::string> sim = {"--chip", trap.chip, "--adapter", port, port};
     const std::string verified = "\n\tLoad data from file \"second.bin\" ... Ok.\n"
                                  "\tData verify: adr0=256, num=64 ... Ok.\n";
 
     const std::string first_verified = "\n\tLoad data from file \"first.bin\" ... Ok.\n"
                                        "\tData verify: adr0=0, num=64 ... Ok.\n";
 
-    EXPECT_EQ(run_lpt1200_trapped({"0x378", "wf", "first.bin"}, chip, log, dir.path).status, 0);
-    EXPECT_EQ(run_sim({"--chip", chip, "vf", "first.bin"}, {}, dir.path).out, first_verified);
-    EXPECT_EQ(run_sim({"--chip", chip, "wf", "second.bin", "0x100"}, {}, dir.path).status, 0);
-    EXPECT_EQ(run_lpt1200_trapped({"0x378", "vf", "second.bin", "0x100"}, chip, log, dir.path).out,
-              verified);
-    EXPECT_EQ(run_lpt1200_trapped({"0x378", "vf", "first.bin"}, chip, log, dir.path).out,
-              first_verified);
+    const auto sim_words = [&sim](std::vector<std::string> command) {
+        command.insert(command.begin(), sim.begin(), sim.end());
+        return command;
+    };
+
+    EXPECT_EQ(run_lpt1200_trapped(trap, {"wf", "first.bin"}, dir.path).status, 0);
+    EXPECT_EQ(run_sim(sim_words({"vf", "first.bin"}), {}, dir.path).out, first_verified);
+    EXPECT_EQ(run_sim(sim_words({"wf", "second.bin", "0x100"}), {}, dir.path).status, 0);
+    EXPECT_EQ(run_lpt1200_trapped(trap, {"vf", "second.bin", "0x100"}, dir.path).out, verified);
+    EXPECT_EQ(run_lpt1200_trapped(trap, {"vf", "first.bin"}, dir.path).out, first_verified);
 }
 
 // The trap's log goes to stderr, where the run's writes are counted as the
 // chip carries them out.
 TEST(lpt1200_trapped, ctrl_c_in_a_write_ends_it_with_130_and_keeps_exactly_the_bytes_written)
 {
+    const port_lock_cleanup lock(test_port_base());
     temp_dir dir;
+    const trap_setup trap = {test_port_base(), dir.file("chip"), "/dev/stderr"};
     const bytes image = random_bytes(1024, 7);
     write_file(dir.file("image.bin"), image);
     const std::string write_line = "Write Program Memory";
@@ -206,9 +213,7 @@ TEST(lpt1200_trapped, ctrl_c_in_a_write_ends_it_with_130_and_keeps_exactly_the_b
             sent = true;
         }
     };
-    const child_result run = run_trapped(
-        {LPT1200_PATH, "0x378", "wf", "image.bin"},
-        {"LPT1200_TRAP_CHIP=" + dir.file("chip"), "LPT1200_TRAP_LOG=/dev/stderr"}, dir.path, interrupt);
+    const child_result run = run_lpt1200_trapped(trap, {"wf", "image.bin"}, dir.path, {}, interrupt);
     EXPECT_TRUE(run.exited);
     EXPECT_EQ(run.status, 130);
     EXPECT_EQ(occurrences(run.err, "not carried out"), 0u) << run.err;
@@ -218,7 +223,7 @@ TEST(lpt1200_trapped, ctrl_c_in_a_write_ends_it_with_130_and_keeps_exactly_the_b
 
     chip_state chip;
     std::string error;
-    ASSERT_EQ(chip_file_load(dir.file("chip"), chip, error), 0) << error;
+    ASSERT_EQ(chip_file_load(trap.chip, chip, error), 0) << error;
     bytes expected(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(written));
     expected.resize(image.size(), 0xFF);
     EXPECT_EQ(bytes(chip.flash.begin(), chip.flash.end()), expected);
