@@ -3,7 +3,7 @@
 // the whole table from a file tree made of the input. Checked against what
 // each source's format allows. Input: one byte choosing the case, then its
 // bytes (for the whole table: up to four base-addr texts and the BIOS area's
-// eight bytes, separated by NUL bytes; an empty text stands for no file).
+// six bytes, separated by NUL bytes; an empty text stands for no file).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -63,14 +63,14 @@ void check_base_addr(const std::string& text)
 lpt_table model_bios_area(const uint8_t* bytes)
 {
     lpt_table table{};
-    for (unsigned n = 0; n < 4; ++n)
+    for (unsigned n = 0; n < 3; ++n)
         table[n] = static_cast<uint16_t>(bytes[2 * n] + 256 * bytes[2 * n + 1]);
     return table;
 }
 
 void check_bios_area(const std::string& input)
 {
-    uint8_t bytes[8] = {};
+    uint8_t bytes[BIOS_LPT_BYTES] = {};
     std::memcpy(bytes, input.data(), std::min(input.size(), sizeof bytes));
     if (parse_bios_area(bytes) != model_bios_area(bytes))
         finding("parse_bios_area read other words", input);
@@ -95,7 +95,7 @@ void write_file(const std::filesystem::path& path, const std::string& bytes)
 }
 
 // The parport files where any gives a base; else the BIOS area, whose file
-// here holds the table at its real offset when eight bytes were given.
+// here holds the table at its real offset when six bytes were given.
 void check_table(const std::string& input)
 {
     const std::filesystem::path root = fuzz_scratch_dir() / "root";
@@ -112,7 +112,7 @@ void check_table(const std::string& input)
     const std::string& bios = fields[4];
     write_file(root / "dev/mem", std::string(BIOS_TABLE_AT, '\0') + bios);
     if (!any)
-        expected = bios.size() >= 8 ? model_bios_area(reinterpret_cast<const uint8_t*>(bios.data()))
+        expected = bios.size() >= 6 ? model_bios_area(reinterpret_cast<const uint8_t*>(bios.data()))
                                     : lpt_table{};
     if (lpt_table_read(root.string()) != expected)
         finding("lpt_table_read gave another table", input);

@@ -179,12 +179,60 @@ case_second_run_refused_without_ppdev() {
   insmod /lib/modules/ppdev.ko || problem "ppdev does not load again"
 }
 
+# Without parport_pc the table is the BIOS data area's, read by root through
+# /dev/mem: LPT1 to LPT3, and LPT4 0000 whatever the word after them holds
+# (here the segment of the Extended BIOS Data Area). A user cannot read it.
+case_port_list_from_the_bios() {
+  rmmod ppdev && rmmod parport_pc || { problem "the parport modules do not unload"; return; }
+  prog=lpt1200 run_as root "?"
+  expect_status 0
+  expect_out "$(printf '\n\tLPT1: 0378\n\tLPT2: 0000\n\tLPT3: 0000\n\tLPT4: 0000\n.')"
+  prog=lpt1200 run_as user "?"
+  expect_out "$(printf '\n\tLPT1: 0000\n\tLPT2: 0000\n\tLPT3: 0000\n\tLPT4: 0000\n.')"
+  prog=lpt1200 run_as root 1 sign
+  expect_status 0
+  expect_out "$(sim_out sign)"
+  insmod /lib/modules/parport_pc.ko && insmod /lib/modules/ppdev.ko ||
+    problem "the parport modules do not load again"
+}
+
 suite_main() {
-  insmod /lib/modules/parport.ko && insmod /lib/modules/parport_pc.ko &&
-    insmod /lib/modules/ppdev.ko || echo "@fail modules: the parport modules do not load"
+  load_parport
   run_cases port_list_from_kernel root_commands user_without_rights privileged_copies \
     printer_driver_idle signals_mid_write second_run_refused_by_the_lock \
-    second_run_refused_by_the_kernel_claim second_run_refused_without_ppdev
+    second_run_refused_by_the_kernel_claim second_run_refused_without_ppdev \
+    port_list_from_the_bios
+}
+
+LOCKDOWN_MESSAGE="lpt1200: no access to the I/O ports 0x378 to 0x37A: the kernel is locked down \
+(lockdown mode: integrity), and no program, not even root, may reach I/O ports on this boot; \
+start the machine without lockdown (Secure Boot off, no lockdown= on the kernel command line)
+."
+
+# Booted with lockdown=integrity: root, the copies and a user are told that it
+# is the lockdown (which keeps /dev/port from the test as well); the port list
+# still works.
+case_lockdown_refuses_everyone() {
+  local run
+  for run in "root lpt1200" "user lpt1200" "user /opt/cap/lpt1200" "user /opt/suid/lpt1200"; do
+    prog=${run#* } run_as ${run%% *} $BASE sign
+    expect_status 1
+    expect_out "."
+    expect_err "$LOCKDOWN_MESSAGE"
+  done
+  prog=lpt1200 run_as user "?"
+  expect_status 0
+  expect_out "$(printf '\n\tLPT1: 0378\n\tLPT2: 0000\n\tLPT3: 0000\n\tLPT4: 0000\n.')"
+}
+
+load_parport() {
+  insmod /lib/modules/parport.ko && insmod /lib/modules/parport_pc.ko &&
+    insmod /lib/modules/ppdev.ko || echo "@fail modules: the parport modules do not load"
+}
+
+suite_lockdown() {
+  load_parport
+  run_cases lockdown_refuses_everyone
 }
 
 run_cases() {

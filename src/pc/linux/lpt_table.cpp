@@ -42,10 +42,10 @@ bool parse_base_addr(const std::string& text, uint16_t& base)
     return true;
 }
 
-lpt_table parse_bios_area(const uint8_t (&bytes)[8])
+lpt_table parse_bios_area(const uint8_t (&bytes)[BIOS_LPT_BYTES])
 {
     lpt_table table{};
-    for (unsigned n = 0; n < table.size(); ++n)
+    for (unsigned n = 0; n < BIOS_LPT_BYTES / 2; ++n)
         table[n] = static_cast<uint16_t>(bytes[2 * n] | bytes[2 * n + 1] << 8);
     return table;
 }
@@ -62,7 +62,7 @@ lpt_table bios_lpt_table(const std::string& root)
     const int fd = open((std::filesystem::path(root) / "dev/mem").c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return {};
-    uint8_t bytes[8];
+    uint8_t bytes[BIOS_LPT_BYTES];
     const bool whole = pread(fd, bytes, sizeof bytes, BIOS_LPT_TABLE) == sizeof bytes;
     close(fd);
     return whole ? parse_bios_area(bytes) : lpt_table{};

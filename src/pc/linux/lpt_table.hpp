@@ -12,8 +12,11 @@ using lpt_table = std::array<uint16_t, 4>;
 // is a decimal number that fits 16 bits, with `base` set.
 bool parse_base_addr(const std::string& text, uint16_t& base);
 
-// The BIOS data area's 8 bytes at physical 0x408: four little-endian words.
-lpt_table parse_bios_area(const uint8_t (&bytes)[8]);
+// The BIOS data area's LPT1 to LPT3 at physical 0x408: three little-endian
+// words. The word after them, at 0x40E, is the segment of the Extended BIOS
+// Data Area on every PC since the PS/2, not a port: LPT4 is 0.
+constexpr unsigned BIOS_LPT_BYTES = 6;
+lpt_table parse_bios_area(const uint8_t (&bytes)[BIOS_LPT_BYTES]);
 
 // The base address of the kernel's parport `n` under the file-system root
 // `root` (proc/sys/dev/parport/parport<n>/base-addr); false when it has none.

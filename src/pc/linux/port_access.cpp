@@ -69,7 +69,8 @@ std::string failure_reason(access_cause cause, const port_access_config& config,
     case ACCESS_PERMISSION:
         return "permission denied";
     case ACCESS_LOCKDOWN:
-        return "the kernel is locked down (" + lockdown_mode(lockdown) + ")";
+        return "the kernel is locked down (lockdown mode: " + lockdown_mode(lockdown) +
+               "), and no program, not even root, may reach I/O ports on this boot";
     case ACCESS_UNAVAILABLE:
         if (config.io_instructions)
             return "this kernel offers neither ioperm nor " + config.port_device;
@@ -92,7 +93,10 @@ std::string failure_message(const port_access_config& config, uint16_t base,
     const auto last = static_cast<uint16_t>(base + REGISTER_COUNT - 1);
     std::string message = "no access to the I/O ports " + hex_address(base) + " to " + hex_address(last) + ": " +
                           failure_reason(cause, config, instruction_error, device_error, lockdown);
-    if (cause != ACCESS_UNAVAILABLE || config.io_instructions)
+    if (cause == ACCESS_LOCKDOWN)
+        message += "; start the machine without lockdown (Secure Boot off, no lockdown= on the"
+                   " kernel command line)";
+    else if (cause != ACCESS_UNAVAILABLE || config.io_instructions)
         message += "; lpt1200 needs root or the CAP_SYS_RAWIO capability"
                    " (sudo setcap cap_sys_rawio+ep lpt1200) and kernel lockdown off";
     return message;

@@ -71,8 +71,17 @@ TEST(lpt_table, base_addr_text_gives_its_first_decimal_number)
 
 TEST(lpt_table, bios_area_words_are_little_endian)
 {
-    const uint8_t bytes[8] = {0x78, 0x03, 0x78, 0x02, 0x00, 0x00, 0xBC, 0x03};
-    EXPECT_EQ(parse_bios_area(bytes), (lpt_table{0x378, 0x278, 0, 0x3BC}));
+    const uint8_t bytes[BIOS_LPT_BYTES] = {0x78, 0x03, 0x00, 0x00, 0xBC, 0x03};
+    EXPECT_EQ(parse_bios_area(bytes), (lpt_table{0x378, 0, 0x3BC, 0}));
+}
+
+// What follows LPT3 is the Extended BIOS Data Area's segment (0x9FC0 on a PC
+// with 639 KiB of base memory), which must not be offered as LPT4.
+TEST(lpt_table, the_word_after_lpt3_is_no_port)
+{
+    temp_dir root;
+    write_file(root.file("dev/mem"), memory_image({0x378, 0, 0, 0x9FC0}));
+    EXPECT_EQ(lpt_table_read(root.path), (lpt_table{0x378, 0, 0, 0}));
 }
 
 TEST(lpt_table, the_kernels_ports_first_then_the_bios_area_then_nothing)
