@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <sys/io.h>
+#include <sys/syscall.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -133,6 +134,16 @@ trap_ports& started()
     return *run->ports;
 }
 
+// lpt1200's lock on a port: run/lock/lpt1200-XXXX.lock.
+bool is_port_lock(int fd)
+{
+    const std::string prefix = "/run/lock/lpt1200-";
+    char target[256];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
+    return length > 0 && std::string(target, static_cast<size_t>(length)).rfind(prefix, 0) == 0;
+}
+
 int result(int error)
 {
     if (error == 0)
@@ -152,4 +163,15 @@ extern "C" [[gnu::visibility("default")]] int ioperm(unsigned long from, unsigne
 extern "C" [[gnu::visibility("default")]] int iopl(int level) __THROW
 {
     return result(started().permit_all(level));
+}
+
+// A trapped port belongs to this process alone, so lpt1200's lock on it
+// (taken after ioperm) is granted without the machine's lock file: trapped
+// runs side by side do not wait for each other, nor for a run on the
+// machine's real port. Every other flock goes to the kernel.
+extern "C" [[gnu::visibility("default")]] int flock(int fd, int operation) __THROW
+{
+    if (run != nullptr && is_port_lock(fd))
+        return 0;
+    return static_cast<int>(syscall(SYS_flock, fd, operation));
 }
