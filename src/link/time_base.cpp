@@ -29,6 +29,13 @@ void remove_if_installed()
         tb_remove();
 }
 
+// 0 once the deadline has passed: elapsed is taken modulo 2^32.
+ticks ticks_left(const deadline& d)
+{
+    const uint32_t elapsed = tb_now() - d.start;
+    return elapsed >= d.duration ? 0 : d.duration - elapsed;
+}
+
 }  // namespace
 
 void timer_hook()
@@ -76,16 +83,14 @@ void deadline_start(deadline& d, ticks duration)
     d.duration = duration;
 }
 
-int deadline_expired(const deadline& d)
-{
-    const uint32_t elapsed = tb_now() - d.start;
-    return elapsed >= d.duration ? 1 : 0;
-}
+int deadline_expired(const deadline& d) { return ticks_left(d) == 0 ? 1 : 0; }
 
+// Between its checks the wait only reads the clock: the PC hears how far it
+// still has to go.
 void tb_wait(ticks duration)
 {
     deadline d;
     deadline_start(d, duration);
-    while (!deadline_expired(d)) {
-    }
+    for (ticks left = ticks_left(d); left != 0; left = ticks_left(d))
+        timer_wait_hint(left);
 }

@@ -143,3 +143,31 @@ uint64_t pit_period_ends(pit8254& pit, uint64_t tick)
 }
 
 uint8_t pit_mode(const pit8254& pit) { return pit.mode; }
+
+// Each period end is reported before the access that reaches it, so the next
+// one lies at most one period ahead and the count is the ticks left until
+// it: what current_count computes with a division.
+bool pit_quick_latch(pit8254& pit, uint64_t tick)
+{
+    if (pit.latched || !pit.running || pit.mode != 2 || tick >= pit.next_end ||
+        pit.next_end - tick > pit.count)
+        return false;
+    pit.latched = true;
+    pit.latch_value = static_cast<uint16_t>(pit.next_end - tick);
+    return true;
+}
+
+uint8_t pit_read_latched(pit8254& pit)
+{
+    const bool high = pit.read_high_next;
+    pit.read_high_next = !high;
+    if (high)
+        pit.latched = false;
+    return static_cast<uint8_t>(high ? pit.latch_value >> 8 : pit.latch_value);
+}
+
+bool pit_between_readings(const pit8254& pit)
+{
+    return pit.running && pit.mode == 2 && pit.access == PIT_ACCESS_LOW_HIGH && !pit.latched &&
+           !pit.read_high_next;
+}

@@ -56,3 +56,20 @@ inline bool pit_period_due(const pit8254& pit, uint64_t tick)
 
 // The channel's mode, 0 to 5.
 uint8_t pit_mode(const pit8254& pit);
+
+// A short way through the time base's reading of the clock (the counter
+// latch, then the latched count's low and high byte) for a PC to take while
+// every period end up to `tick` has been reported: the same answers and the
+// same state as pit_write and pit_read, without their division.
+// The latch of a running mode-2 channel; false, with nothing done, in any
+// other case.
+bool pit_quick_latch(pit8254& pit, uint64_t tick);
+// True when the next read of port 0x40 can take pit_read_latched.
+inline bool pit_latched_pair(const pit8254& pit)
+{
+    return pit.latched && pit.access == PIT_ACCESS_LOW_HIGH;
+}
+uint8_t pit_read_latched(pit8254& pit);
+// True between two whole readings of a running mode-2 channel read low byte
+// then high byte: nothing latched, nothing half read.
+bool pit_between_readings(const pit8254& pit);

@@ -4,10 +4,12 @@
 //
 // A write of flash makes some five million accesses, nearly all of them the
 // time base reading the clock: latch the count, read its low byte, read its
-// high byte. Those three take a short way while nothing falls due (a timer
-// period end, a pacing point) and nothing is recorded; it gives the answers
-// of the 8254 model and leaves it as the model would. Every other access,
-// and these in any other case, goes the general way.
+// high byte. Those three take the 8254's short way while nothing falls due (a
+// timer period end, a pacing point) and nothing is recorded. Every other
+// access, and these in any other case, goes the general way. Within a wait
+// (the time base says so) the clock moves over the readings that cannot end
+// it, in whole readings of three accesses, up to what falls due next: every
+// access, timestamp, period end and retry stays where it was.
 #include "pc/sim/sim_pc.hpp"
 
 #include <algorithm>
@@ -52,30 +54,6 @@ uint64_t ns_at_tick(uint64_t tick)
     return seconds * NS_PER_S + (rest * NS_PER_S + PIT_INPUT_HZ - 1) / PIT_INPUT_HZ;
 }
 
-// The count latch of a running mode-2 channel. Each period end is delivered
-// before the access that reaches it, so the next one lies at most one period
-// ahead and the count is the ticks left until it: what the model computes
-// with a division. False where that does not hold; the model then answers.
-bool latch_mode2(pit8254& pit, uint64_t tick)
-{
-    if (pit.latched || !pit.running || pit.mode != 2 || tick >= pit.next_end ||
-        pit.next_end - tick > pit.count)
-        return false;
-    pit.latched = true;
-    pit.latch_value = static_cast<uint16_t>(pit.next_end - tick);
-    return true;
-}
-
-// A read of the latched count in low-then-high order, as the model does it.
-uint8_t latched_byte(pit8254& pit)
-{
-    const bool high = pit.read_high_next;
-    pit.read_high_next = !high;
-    if (high)
-        pit.latched = false;
-    return static_cast<uint8_t>(high ? pit.latch_value >> 8 : pit.latch_value);
-}
-
 }  // namespace
 
 struct sim_pc::impl {
@@ -105,16 +83,31 @@ struct sim_pc::impl {
     {
         if (recording)
             recorded.push_back({now_ns, address, value, write});
+        pass_access();
+    }
+    void pass_access()
+    {
         now_ns += config.io_time_ns;
+        ++accesses;
+    }
+    // The latch command of a reading of the clock took effect now, at `tick`.
+    void note_latch(uint64_t tick)
+    {
+        reading_tick = tick;
+        reading_end_ns = now_ns + 3 * config.io_time_ns;
     }
     void events();
     void plan_events();
     void timer_write(uint16_t address, uint8_t value);
+    void skip_readings(uint32_t ticks_left);
 
     sim_config config;
     uint64_t now_ns = 0;
     uint64_t event_ns = 0;  // before this nothing falls due; 0 while recording
     uint64_t pace_ns = NEVER;
+    uint64_t accesses = 0;
+    uint64_t reading_tick = 0;        // the latch of the last reading of the clock
+    uint64_t reading_end_ns = NEVER;  // when that reading's third access ends
     pit8254 pit;
     vector_table vectors;
     std::optional<at90s1200> chip;
@@ -195,9 +188,33 @@ void sim_pc::impl::plan_events()
 void sim_pc::impl::timer_write(uint16_t address, uint8_t value)
 {
     const uint64_t next_end = pit.next_end;
-    pit_write(pit, address, value, ticks());
+    const bool latched = pit.latched;
+    const uint64_t tick = ticks();
+    pit_write(pit, address, value, tick);
+    if (!latched && pit.latched)
+        note_latch(tick);
     if (pit.next_end != next_end || pit.ends_pending != 0)
         plan_events();
+}
+
+// Right after a whole reading the wait reads again and again: each reading
+// latched before the tick it aims for cannot end it, and one that begins
+// with at least two bus times to spare before the next event finds nothing
+// due in any of its accesses and leaves the 8254 as it found it. While
+// accesses are recorded nothing is skipped: event_ns is 0.
+void sim_pc::impl::skip_readings(uint32_t ticks_left)
+{
+    const uint64_t reading_ns = 3 * config.io_time_ns;
+    if (!config.fast_forward || now_ns != reading_end_ns || !pit_between_readings(pit))
+        return;
+    const uint64_t aim_ns = ns_at_tick(reading_tick + ticks_left);
+    const uint64_t quiet_ns = event_ns > 2 * config.io_time_ns ? event_ns - 2 * config.io_time_ns : 0;
+    const uint64_t before_ns = std::min(aim_ns, quiet_ns);
+    if (before_ns <= now_ns)
+        return;
+    const uint64_t readings = (before_ns - now_ns + reading_ns - 1) / reading_ns;
+    now_ns += readings * reading_ns;
+    accesses += 3 * readings;
 }
 
 sim_pc::sim_pc(const sim_config& config, chip_state& state, event_log& log, vcd_trace* trace)
@@ -210,10 +227,13 @@ sim_pc::~sim_pc() = default;
 void sim_pc::port_out(uint16_t address, uint8_t value)
 {
     impl& s = *self;
-    if (address == PIT_PORT_CMD && value == LATCH_CHANNEL_0 && s.quiet() &&
-        latch_mode2(s.pit, s.ticks())) {
-        s.now_ns += s.config.io_time_ns;
-        return;
+    if (address == PIT_PORT_CMD && value == LATCH_CHANNEL_0 && s.quiet()) {
+        const uint64_t tick = s.ticks();
+        if (pit_quick_latch(s.pit, tick)) {
+            s.note_latch(tick);
+            s.pass_access();
+            return;
+        }
     }
     s.write(address, value);
 }
@@ -221,13 +241,14 @@ void sim_pc::port_out(uint16_t address, uint8_t value)
 uint8_t sim_pc::port_in(uint16_t address)
 {
     impl& s = *self;
-    if (address == PIT_PORT_CH0 && s.quiet() && s.pit.latched &&
-        s.pit.access == PIT_ACCESS_LOW_HIGH) {
-        s.now_ns += s.config.io_time_ns;
-        return latched_byte(s.pit);
+    if (address == PIT_PORT_CH0 && s.quiet() && pit_latched_pair(s.pit)) {
+        s.pass_access();
+        return pit_read_latched(s.pit);
     }
     return s.read(address);
 }
+
+void sim_pc::timer_wait_hint(uint32_t ticks_left) { self->skip_readings(ticks_left); }
 
 int_handler sim_pc::vector_get(uint8_t number) { return vector_table_get(self->vectors, number); }
 
@@ -242,6 +263,8 @@ uint16_t sim_pc::lpt_base(unsigned n)
 }
 
 uint64_t sim_pc::now_ns() const { return self->now_ns; }
+
+uint64_t sim_pc::access_count() const { return self->accesses; }
 
 void sim_pc::record_accesses(bool on)
 {

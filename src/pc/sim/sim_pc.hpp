@@ -26,6 +26,7 @@ struct sim_config {
     uint64_t pull_chip_after = NO_FAULT;  // rising SCK edges before the chip leaves its socket
     bool slow_chip = false;               // writes take 9 ms, as at a low supply voltage
     bool realtime = false;                // virtual time held back to the wall clock
+    bool fast_forward = true;             // false: every reading of a wait runs access by access
 };
 
 constexpr uint64_t SLOW_CHIP_WRITE_NS = 9000000;
@@ -51,8 +52,11 @@ public:
     int_handler vector_get(uint8_t number) override;
     void vector_set(uint8_t number, int_handler handler) override;
     uint16_t lpt_base(unsigned n) override;
+    void timer_wait_hint(uint32_t ticks_left) override;
 
     uint64_t now_ns() const;
+    // Port accesses so far, skipped readings of a wait included.
+    uint64_t access_count() const;
     // Every port access from now on is kept for accesses().
     void record_accesses(bool on);
     const std::vector<port_access>& accesses() const;

@@ -1,0 +1,140 @@
+// lpt1200-sim as a program: takes the simulator's options, builds the
+// simulated PC from them and the chip's state file, runs the programmer on
+// it, and when the process ends saves the chip's state and closes the trace.
+#include "pc/sim/sim_program.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "cli/options.hpp"
+#include "cli/progress.hpp"
+#include "cli/run.hpp"
+#include "pc/console.hpp"
+#include "pc/interrupt.hpp"
+#include "pc/pc_machine.hpp"
+#include "pc/sim/chip_file.hpp"
+#include "pc/sim/event_log.hpp"
+#include "pc/sim/vcd_trace.hpp"
+
+namespace {
+
+struct sim_session {
+    sim_options options;
+    std::string chip_path;
+    chip_state state;
+    std::unique_ptr<event_log> log;
+    std::unique_ptr<vcd_trace> trace;
+    std::unique_ptr<sim_pc> pc;
+    std::vector<char*> words;
+};
+
+// Lives until the exit handlers have run: they were registered after it.
+sim_session run;
+
+// One line, whatever bytes a quoted value brought along.
+[[noreturn]] void fail(std::string message)
+{
+    for (char& c : message)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    std::fflush(stdout);
+    std::fprintf(stderr, "lpt1200-sim: %s\n", message.c_str());
+    std::_Exit(2);
+}
+
+// The default place is ours to make; a path the user gave must exist.
+void make_default_directory()
+{
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(run.chip_path).parent_path(),
+                                        ignored);
+}
+
+int save_chip(std::string& error)
+{
+    if (run.options.chip_path.empty())
+        make_default_directory();
+    return chip_file_save(run.chip_path, run.state, error);
+}
+
+// Runs after the time base's own exit handler, which was registered later.
+void finish_at_exit()
+{
+    const uint64_t end_ns = run.pc->now_ns();
+    if (!run.pc->timer_restored())
+        run.log->note(end_ns, "time base still installed at exit");
+    run.pc->end_of_run();
+    run.log->note(end_ns, "end of run");
+    std::string chip_error;
+    std::string trace_error;
+    const bool chip_failed = save_chip(chip_error) != 0;
+    const bool trace_failed = run.trace && run.trace->finish(end_ns, trace_error) != 0;
+    if (chip_failed)
+        fail(chip_error);
+    if (trace_failed)
+        fail(trace_error);
+}
+
+void load_chip()
+{
+    run.chip_path =
+        run.options.chip_path.empty() ? chip_file_default_path() : run.options.chip_path;
+    run.state = blank_chip_state();
+    std::string error;
+    if (chip_file_load(run.chip_path, run.state, error) != 0)
+        fail(error);
+}
+
+void open_trace()
+{
+    if (run.options.trace_path.empty())
+        return;
+    run.trace = std::make_unique<vcd_trace>();
+    std::string error;
+    if (run.trace->open(run.options.trace_path, error) != 0)
+        fail(error);
+}
+
+}  // namespace
+
+void sim_program(int argc, char** argv, void (*adjust)(sim_options&))
+{
+    if (standard_streams_open() != 0)
+        std::exit(2);
+    std::string error;
+    if (sim_options_parse(argc, argv, run.options, error) != 0)
+        fail(error);
+    if (adjust != nullptr)
+        adjust(run.options);
+    if (run.options.help) {
+        sim_options_help(stdout);
+        std::exit(0);
+    }
+    if (front_options.version) {
+        options_version(stdout, "lpt1200-sim");
+        std::exit(0);
+    }
+    load_chip();
+    open_trace();
+    run.log = std::make_unique<event_log>(run.options.log ? stderr : nullptr);
+    run.pc = std::make_unique<sim_pc>(run.options.config, run.state, *run.log, run.trace.get());
+    pc_install(run.pc.get());
+    console_setup();
+    progress_enable(isatty(STDERR_FILENO));
+    std::atexit(finish_at_exit);
+    interrupt_install();
+
+    run.words.push_back(argv[0]);
+    for (int i = run.options.first_word; i < argc; ++i)
+        run.words.push_back(argv[i]);
+    run.words.push_back(nullptr);
+    lpt1200_main(static_cast<int>(run.words.size() - 1), run.words.data());
+}
+
+const sim_pc* sim_program_pc() { return run.pc.get(); }

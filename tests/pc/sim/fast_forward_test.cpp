@@ -1,0 +1,188 @@
+// Waits fast-forwarded against waits stepped reading by reading. On the
+// simulated PC itself: where each wait ends, the accesses and the period ends
+// it took. In whole runs of the simulator: every command, bus times that do
+// and do not divide a tick, real time and each fault, with the console, the
+// log, the trace, the chip file, every file the run left and the count of
+// port accesses compared byte for byte.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "link/time_base.hpp"
+#include "pc/pc_machine.hpp"
+#include "pc/sim/sim_pc.hpp"
+#include "support/child_process.hpp"
+#include "support/files.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+unsigned hook_calls = 0;
+void count_hook() { ++hook_calls; }
+
+struct wait_end {
+    uint64_t time_ns;
+    uint64_t accesses;
+    unsigned hook_calls;
+    timestamp reading;  // the time base's clock right after the wait, from its first reading
+    bool operator==(const wait_end&) const = default;
+};
+
+// Waits of many lengths, some across period ends and the timestamp's wrap
+// of the period count, each started at another point of a reading.
+std::vector<wait_end> run_waits(uint64_t io_time_ns, bool fast_forward)
+{
+    chip_state state = blank_chip_state();
+    event_log log;
+    sim_pc pc({.io_time_ns = io_time_ns, .fast_forward = fast_forward}, state, log);
+    pc_install(&pc);
+    hook_calls = 0;
+    pc.vector_set(TIMER_INT, count_hook);
+    tb_install();
+    // The period count lives as long as the process: only differences compare.
+    const timestamp first = tb_now();
+    std::vector<wait_end> ends;
+    for (ticks duration : {ticks{0}, ticks{1}, ticks{2}, ticks{3}, ticks{7}, TICKS_4MS, ticks{65535},
+                           ticks{65536}, ticks{65537}, TICKS_20MS, TICKS_200MS, ticks{3}, TICKS_10MS}) {
+        tb_wait(duration);
+        ends.push_back({pc.now_ns(), pc.access_count(), hook_calls, tb_now() - first});
+        port_in(0x379);  // a reading that starts one access later
+    }
+    tb_remove();
+    pc_install(nullptr);
+    return ends;
+}
+
+TEST(FastForward, WaitsEndWhereEveryReadingWouldHaveEndedThem)
+{
+    for (uint64_t io_time : {uint64_t{7}, uint64_t{250}, uint64_t{838}, uint64_t{1000},
+                             uint64_t{20000}, uint64_t{1000000}}) {
+        SCOPED_TRACE(io_time);
+        const std::vector<wait_end> stepped = run_waits(io_time, false);
+        const std::vector<wait_end> fast = run_waits(io_time, true);
+        ASSERT_EQ(fast.size(), stepped.size());
+        for (size_t i = 0; i < stepped.size(); ++i) {
+            EXPECT_EQ(fast[i].time_ns, stepped[i].time_ns) << "wait " << i;
+            EXPECT_EQ(fast[i].accesses, stepped[i].accesses) << "wait " << i;
+            EXPECT_EQ(fast[i].hook_calls, stepped[i].hook_calls) << "wait " << i;
+            EXPECT_EQ(fast[i].reading, stepped[i].reading) << "wait " << i;
+        }
+        EXPECT_GE(stepped.back().hook_calls, 7u) << "the waits crossed period ends";
+    }
+}
+
+using file_set = std::map<std::string, std::string>;
+
+// Empty when the texts are equal, else their first line that differs: a
+// whole log or trace would drown the message.
+std::string first_difference(const std::string& fast, const std::string& stepped)
+{
+    if (fast == stepped)
+        return "";
+    size_t at = 0;
+    while (at < fast.size() && at < stepped.size() && fast[at] == stepped[at])
+        ++at;
+    const size_t line = fast.rfind('\n', at == 0 ? 0 : at - 1);
+    const size_t start = line == std::string::npos ? 0 : line + 1;
+    auto line_at = [start](const std::string& text) {
+        return text.substr(start, text.find('\n', start) - start);
+    };
+    return "fast: '" + line_at(fast) + "', stepped: '" + line_at(stepped) + "'";
+}
+
+file_set files_in(const std::string& dir)
+{
+    file_set files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        files[entry.path().filename().string()] = read_text(entry.path().string());
+    return files;
+}
+
+std::string pattern(size_t size, unsigned seed)
+{
+    std::string data(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        data[i] = static_cast<char>((i * 29 + seed) % 251);
+    return data;
+}
+
+struct twin_case {
+    const char* name;
+    std::vector<std::string> options;  // the simulator's, besides --chip, --log and --trace
+    size_t flash_bytes;                // the size of f.bin
+    std::vector<std::vector<std::string>> runs;  // the programmer's words, run by run
+};
+
+// Every command in the order a chip goes through them, and the failures of
+// the run sequence; the data files are f.bin (flash) and e.bin (EEPROM).
+const std::vector<std::vector<std::string>> EVERY_COMMAND = {
+    {"?"},         {"bogus"},     {"wf", "f.bin"},     {"vf", "f.bin"}, {"rf", "f.out"},
+    {"ef", "2"},   {"we", "e.bin"}, {"ve", "e.bin"},   {"re", "e.out"}, {"ee", "3", "5"},
+    {"check"},     {"sign"},      {"lw"},              {"rf", "g.out"}, {"lr"},
+    {"re", "h.out"}, {"erase"},   {"ec"},              {"rst"},         {"2", "sign"},
+    {"wf", "none.bin"}, {"rf", "x.out", "2000"},
+};
+const std::vector<std::vector<std::string>> WRITE_AND_READ = {
+    {"wf", "f.bin"}, {"we", "e.bin"}, {"vf", "f.bin"}, {"rf", "f.out"}, {"sign"}};
+
+const twin_case TWIN_CASES[] = {
+    {"every_command", {}, 1024, EVERY_COMMAND},
+    {"io_time_7", {"--io-time", "7"}, 12, {{"wf", "f.bin"}, {"re", "e.out"}, {"erase"}}},
+    {"io_time_250", {"--io-time", "250"}, 300, EVERY_COMMAND},
+    {"io_time_1000", {"--io-time", "1000"}, 1024, WRITE_AND_READ},
+    {"io_time_20000", {"--io-time", "20000"}, 1024, EVERY_COMMAND},
+    {"realtime", {"--realtime"}, 4, {{"we", "e.bin"}}},
+    {"slow_chip", {"--slow-chip"}, 200, WRITE_AND_READ},
+    {"short_sck", {"--short-sck-after", "5000"}, 200, WRITE_AND_READ},
+    {"short_sck_at_once", {"--short-sck-after", "0"}, 16, {{"sign"}, {"wf", "f.bin"}}},
+    {"pull_chip", {"--pull-chip-after", "9000"}, 200, WRITE_AND_READ},
+    {"no_chip", {"--no-chip"}, 16, WRITE_AND_READ},
+    {"no_adapter", {"--adapter", "none"}, 16, {{"sign"}, {"wf", "f.bin"}}},
+    {"other_port", {"--bios", "0x278,0x378,0,0", "--adapter", "0x378"}, 16,
+     {{"sign"}, {"2", "wf", "f.bin"}, {"2", "rf", "f.out"}}},
+};
+
+void PrintTo(const twin_case& c, std::ostream* out) { *out << c.name; }
+
+struct TwinRuns : ::testing::TestWithParam<twin_case> {};
+
+TEST_P(TwinRuns, FastForwardChangesNothingARunShows)
+{
+    const twin_case& c = GetParam();
+    temp_dir fast_dir;
+    temp_dir stepped_dir;
+    for (const temp_dir* dir : {&fast_dir, &stepped_dir}) {
+        ASSERT_TRUE(write_text(dir->file("f.bin"), pattern(c.flash_bytes, 3)));
+        ASSERT_TRUE(write_text(dir->file("e.bin"), pattern(64, 8)));
+    }
+    for (const std::vector<std::string>& words : c.runs) {
+        SCOPED_TRACE(words[0]);
+        auto run = [&](const char* way, const temp_dir& dir) {
+            std::vector<std::string> argv = {LPT1200_SIM_TWIN_PATH, way, "--chip", "chip",
+                                             "--log", "--trace", "trace.vcd"};
+            argv.insert(argv.end(), c.options.begin(), c.options.end());
+            argv.push_back("--");
+            argv.insert(argv.end(), words.begin(), words.end());
+            return child_process_run(argv, {.cwd = dir.path});
+        };
+        const child_result fast = run("fast", fast_dir);
+        const child_result stepped = run("stepped", stepped_dir);
+        EXPECT_EQ(fast.status, stepped.status);
+        EXPECT_EQ(first_difference(fast.out, stepped.out), "") << "stdout";
+        EXPECT_EQ(first_difference(fast.err, stepped.err), "") << "stderr";
+        EXPECT_NE(stepped.err.find("port accesses: "), std::string::npos) << stepped.err;
+        const file_set fast_files = files_in(fast_dir.path);
+        const file_set stepped_files = files_in(stepped_dir.path);
+        ASSERT_EQ(fast_files.size(), stepped_files.size());
+        for (const auto& [name, bytes] : stepped_files)
+            EXPECT_EQ(first_difference(fast_files.at(name), bytes), "") << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FastForward, TwinRuns, ::testing::ValuesIn(TWIN_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
