@@ -1,17 +1,18 @@
 // Files are opened in binary mode so that every byte value, 0x0D, 0x0A and
-// 0x1A included, passes unchanged.
+// 0x1A included, passes unchanged. Only a regular file is an image: a FIFO
+// or a device would keep the run waiting in programming mode. A saved file
+// replaces the old one only once it is complete.
 #include "image/image.hpp"
 
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #include "cli/command_table.hpp"
+#include "pc/files.hpp"
 
 namespace {
 
 // The file's whole length with the position left at its start; -1 when it
-// has none (a directory, a pipe).
+// has none.
 long file_length(std::FILE* file)
 {
     if (std::fseek(file, 0, SEEK_END) != 0)
@@ -37,12 +38,8 @@ int read_bytes(std::FILE* file, uint8_t* buffer, long n)
 
 int image_load(uint8_t* buffer, int16_t count, const char* file_name)
 {
-    // A directory opens like a file here but holds no image.
-    std::error_code error;
-    if (std::filesystem::is_directory(file_name, error))
-        return 1;
-    std::FILE* file = std::fopen(file_name, "rb");
-    if (file == nullptr)
+    std::FILE* file = nullptr;
+    if (file_open_regular(file_name, file) != 0)
         return 1;
     const long length = file_length(file);
     if (length < 0) {
@@ -63,14 +60,6 @@ int image_load(uint8_t* buffer, int16_t count, const char* file_name)
 
 int image_save(const uint8_t* buffer, int16_t count, const char* file_name)
 {
-    std::FILE* file = std::fopen(file_name, "wb");
-    if (file == nullptr)
-        return 1;
-    int status = 0;
-    for (int i = 0; i < count && status == 0; ++i)
-        if (std::fputc(buffer[i], file) == EOF)
-            status = 1;
-    if (std::fclose(file) != 0)
-        status = 1;
-    return status;
+    const size_t size = count > 0 ? static_cast<size_t>(count) : 0;
+    return file_write_whole(file_name, buffer, size) == 0 ? 0 : 1;
 }

@@ -2,10 +2,12 @@
 // status, and what the chip and the files hold afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -265,6 +267,44 @@ TEST_F(run_test, files_that_cannot_be_used)
     }
     EXPECT_EQ(read_file("keep.bin"), (bytes{0x42, 0x43}));
     EXPECT_EQ(read_file("Upper.bin"), bytes{0x01});
+}
+
+// The chip stays in programming mode while a load waits: a FIFO without a
+// writer is refused at once, before any instruction is sent for it.
+TEST_F(run_test, an_image_that_is_no_regular_file_is_refused_at_once)
+{
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    for (const char* command : {"wf", "vf", "we"}) {
+        SCOPED_TRACE(command);
+        const child_result r = child_process_run(
+            {LPT1200_SIM_PATH, "--chip", chip, "--log", command, "fifo"},
+            {.cwd = dir.path, .limit_ms = 20000});
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(r.out, "\n\tLoad data from file \"fifo\" ... \n\tError: can't open file \"fifo\"\n");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.find("Write "), std::string::npos) << r.err;
+    }
+}
+
+// The disk fills up as the output is flushed: the old file is kept.
+TEST_F(run_test, an_output_file_that_cannot_be_completed_leaves_the_old_one)
+{
+    const std::string strace = program_on_path("strace");
+    if (strace.empty())
+        GTEST_SKIP() << "strace is not installed (tools/deps.sh --tests installs it)";
+    write_file("out.bin", pattern(100, 3));
+    const child_result r = child_process_run(
+        {strace, "-f", "-qq", "-E", UNDER_STRACE, "-o", "/dev/null", "-e", "trace=fsync", "-e",
+         "inject=fsync:error=ENOSPC:when=1", LPT1200_SIM_PATH, "--chip", chip, "re", "out.bin"},
+        {.cwd = dir.path});
+    EXPECT_EQ(r.out, "\n\tData read: adr0=0, num=64 ... Ok, Empty.\n\tSave data to file \"out.bin\" ... Error.\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file("out.bin"), pattern(100, 3));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"chip", "out.bin"}));
 }
 
 TEST_F(run_test, an_unreadable_file_cannot_be_opened)

@@ -1,10 +1,21 @@
 // Raw image files against real temporary files: lengths, fill, every byte
-// value, and files that cannot be used.
+// value, files that cannot be used, and saves that replace a file only when
+// complete: its mode, links to it, targets that are no regular file, and a
+// write that fails part-way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "cli/command_table.hpp"
@@ -88,15 +99,36 @@ TEST_F(image_test, every_byte_value_passes_both_ways_unchanged)
     EXPECT_EQ(cmd_request.num, 256);
 }
 
+// A socket bound at `path`, closed when the test ends.
+struct bound_socket {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    explicit bound_socket(const std::string& path)
+    {
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        path.copy(address.sun_path, sizeof address.sun_path - 1);
+        EXPECT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    }
+    ~bound_socket() { close(fd); }
+};
+
+// A FIFO without a writer would keep the load waiting for ever.
 TEST_F(image_test, files_that_cannot_be_opened_change_nothing)
 {
+    alarm(10);  // a load that waits ends the test
     std::filesystem::create_directory(dir.file("folder"));
-    for (const std::string& path : {dir.file("missing.bin"), dir.file("folder")}) {
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    const bound_socket sock(dir.file("socket"));
+    std::filesystem::create_symlink("fifo", dir.file("link-to-fifo"));
+    for (const std::string& path : {dir.file("missing.bin"), dir.file("folder"), dir.file("fifo"),
+                                    dir.file("socket"), dir.file("link-to-fifo"),
+                                    std::string("/dev/null")}) {
         cmd_request.num = 64;
         EXPECT_EQ(image_load(buffer, 64, path.c_str()), 1) << path;
         EXPECT_EQ(cmd_request.num, 64);
         EXPECT_EQ(buffer[0], 0x5A);
     }
+    alarm(0);
 }
 
 TEST_F(image_test, a_file_that_ends_before_its_length_is_a_read_error)
@@ -131,6 +163,111 @@ TEST_F(image_test, a_save_that_cannot_be_written_fails)
     if (!std::filesystem::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
     EXPECT_EQ(image_save(buffer, 1024, "/dev/full"), 1);
+}
+
+struct save_test : image_test {
+    const bytes data = sequence(1024);
+    const std::string out = dir.file("out.bin");
+
+    void SetUp() override { std::copy(data.begin(), data.end(), buffer); }
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path))
+            found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+    unsigned mode(const std::string& path) const
+    {
+        struct stat st = {};
+        EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+        return st.st_mode & 07777;
+    }
+};
+
+TEST_F(save_test, an_existing_file_keeps_its_mode_and_nothing_else_is_left)
+{
+    make("out.bin", sequence(2000));
+    chmod(out.c_str(), 0640);
+    ASSERT_EQ(image_save(buffer, 100, out.c_str()), 0);
+    EXPECT_EQ(contents(out), bytes(data.begin(), data.begin() + 100));
+    EXPECT_EQ(mode(out), 0640u);
+    EXPECT_EQ(names(), std::vector<std::string>{"out.bin"});
+}
+
+TEST_F(save_test, a_new_file_takes_the_umask)
+{
+    const mode_t old_mask = umask(027);
+    const int status = image_save(buffer, 10, out.c_str());
+    umask(old_mask);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(mode(out), 0640u);
+}
+
+// A link stays a link; the file at its end, also through a relative link
+// into another folder or a chain of links, gets the new contents.
+TEST_F(save_test, symbolic_links_are_followed_to_the_file_they_name)
+{
+    std::filesystem::create_directory(dir.file("sub"));
+    make("sub/real.bin", sequence(5));
+    chmod(dir.file("sub/real.bin").c_str(), 0604);
+    std::filesystem::create_symlink("sub/real.bin", dir.file("link"));
+    std::filesystem::create_symlink("link", dir.file("chain"));
+    std::filesystem::create_symlink("../sub/new.bin", dir.file("sub/dangling"));
+    for (const char* name : {"link", "chain"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(image_save(buffer, 16, dir.file(name).c_str()), 0);
+        EXPECT_TRUE(std::filesystem::is_symlink(dir.file(name)));
+        EXPECT_EQ(contents(dir.file("sub/real.bin")), bytes(data.begin(), data.begin() + 16));
+        EXPECT_EQ(mode(dir.file("sub/real.bin")), 0604u);
+    }
+    ASSERT_EQ(image_save(buffer, 3, dir.file("sub/dangling").c_str()), 0);
+    EXPECT_EQ(contents(dir.file("sub/new.bin")), bytes(data.begin(), data.begin() + 3));
+    EXPECT_EQ(names(), (std::vector<std::string>{"chain", "link", "sub"}));
+}
+
+TEST_F(save_test, a_name_as_long_as_the_folder_allows_is_saved)
+{
+    const std::string name = dir.file(std::string(255, 'n'));
+    ASSERT_EQ(image_save(buffer, 8, name.c_str()), 0);
+    EXPECT_EQ(contents(name), bytes(data.begin(), data.begin() + 8));
+}
+
+// As under `ulimit -f`: the write stops part-way and the old file stays.
+TEST_F(save_test, a_write_that_fails_part_way_leaves_the_old_file_whole)
+{
+    const bytes old = sequence(700);
+    make("out.bin", old);
+    struct rlimit limit = {};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    const struct rlimit small = {512, limit.rlim_max};
+    struct sigaction ignore = {}, old_action = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &old_action);
+    setrlimit(RLIMIT_FSIZE, &small);
+    const int status = image_save(buffer, 1024, out.c_str());
+    setrlimit(RLIMIT_FSIZE, &limit);
+    sigaction(SIGXFSZ, &old_action, nullptr);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(contents(out), old);
+    EXPECT_EQ(names(), std::vector<std::string>{"out.bin"});
+}
+
+// /dev/null stays the device; a FIFO's reader gets the bytes.
+TEST_F(save_test, targets_that_are_no_regular_file_are_written_directly)
+{
+    ASSERT_EQ(image_save(buffer, 64, "/dev/null"), 0);
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    bytes received;
+    std::thread reader([&] { received = contents(fifo); });
+    const int status = image_save(buffer, 64, fifo.c_str());
+    reader.join();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(received, bytes(data.begin(), data.begin() + 64));
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 
 }  // namespace

@@ -33,3 +33,11 @@ struct child_options {
 // cannot be started ends with status 127, as in a shell.
 child_result child_process_run(const std::vector<std::string>& argv,
                                const child_options& options = {});
+
+// The path of the program `name` on $PATH; empty when it is not installed.
+std::string program_on_path(const std::string& name);
+
+// For strace's -E, which gives it to the traced program only: the leak
+// checker of a sanitizer build cannot work under ptrace and would fail every
+// traced run.
+inline const char* const UNDER_STRACE = "ASAN_OPTIONS=detect_leaks=0";

@@ -42,26 +42,6 @@ child_result run_lpt1200(const std::vector<std::string>& args,
     return child_process_run(argv, options);
 }
 
-// The program's path on $PATH; empty when it is not installed.
-// The leak checker of a sanitizer build cannot work under ptrace and would
-// fail every traced run; strace passes this to the traced program only.
-const char* const UNDER_STRACE = "ASAN_OPTIONS=detect_leaks=0";
-
-std::string installed_program(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
-    for (size_t start = 0; start <= dirs.size();) {
-        size_t end = dirs.find(':', start);
-        end = end == std::string::npos ? dirs.size() : end;
-        const std::string candidate = dirs.substr(start, end - start) + "/" + name;
-        if (end > start && access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        start = end + 1;
-    }
-    return "";
-}
-
 std::string read_whole(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -181,7 +161,7 @@ TEST_F(stand_in_test, refused_bases_end_the_run_before_the_port_is_touched)
 // The trace makes every ioperm fail, so that no run here reaches a real port.
 TEST(lpt1200_program, refused_bases_request_no_port_and_open_no_device)
 {
-    const std::string strace = installed_program("strace");
+    const std::string strace = program_on_path("strace");
     if (strace.empty())
         GTEST_SKIP() << "strace is not installed (tools/deps.sh --tests installs it)";
     temp_dir dir;
@@ -216,8 +196,8 @@ bool mounted_nosuid(const std::string& path)
 // plain copy, any port that is not refused to everyone.
 TEST(lpt1200_program, privileges_from_the_file_drive_only_listed_ports)
 {
-    const std::string setpriv = installed_program("setpriv");
-    const std::string setcap = installed_program("setcap");
+    const std::string setpriv = program_on_path("setpriv");
+    const std::string setcap = program_on_path("setcap");
     if (geteuid() != 0 || setpriv.empty() || setcap.empty())
         GTEST_SKIP() << "needs root, setpriv and setcap (tools/deps.sh --tests installs them)";
     if (listed_parallel_port("/", 0x378))
@@ -271,9 +251,9 @@ TEST(lpt1200_program, privileges_from_the_file_drive_only_listed_ports)
 // one, and a text written there would land in the ports from 0x0000 on.
 TEST_F(stand_in_test, closed_standard_streams_are_not_the_port_device)
 {
-    const std::string strace = installed_program("strace");
+    const std::string strace = program_on_path("strace");
     if (strace.empty())
-        GTEST_SKIP() << "strace is not installed (tools/deps.sh installs it)";
+        GTEST_SKIP() << "strace is not installed (tools/deps.sh --tests installs it)";
     const std::string log = dir.file("trace");
     const child_result run = child_process_run(
         {strace, "-f", "-qq", "-E", UNDER_STRACE, "-o", log, "-e", "trace=openat", "/bin/sh", "-c",

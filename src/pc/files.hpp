@@ -1,0 +1,59 @@
+// The host's files as both programs use them: a file is read only when it is
+// a regular one, without ever waiting for a writer or a device; a regular
+// file is replaced only by complete contents, in one step, so that a failure
+// part-way leaves the old one whole.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <sys/types.h>
+
+// What file_open_regular answers for a FIFO, a socket, a device or a folder.
+constexpr int FILE_NOT_REGULAR = -1;
+
+// Opens `name` for reading in binary mode. 0 with `file` set; FILE_NOT_REGULAR
+// or an errno value, `file` untouched. Anything but a regular file is refused
+// before it is opened, and the open itself never waits.
+int file_open_regular(const char* name, std::FILE*& file);
+
+// The file `path` names once every symbolic link of its last component is
+// followed (a relative link from the link's own folder). 0 or an errno value.
+int file_final_target(const std::string& path, std::string& target);
+
+// 0 or an errno value; EINTR and short writes are taken care of.
+int file_write_all(int fd, const uint8_t* data, size_t size);
+
+// A new version of a file, made beside it and put in its place when complete.
+struct file_replacement {
+    int fd = -1;
+    std::string target;     // the path the new version takes: no link
+    std::string temp_name;  // the new version's name until then; empty while it has none
+    mode_t mode = 0;        // the target's mode, or the new file's
+    bool owned = false;     // the target's owner is kept
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+
+// Starts a new version of `target`, a regular file or none: an unnamed file
+// in the same folder where the file system has them (a killed run leaves
+// nothing), else one with a short name. An existing target's mode and owner
+// are kept; a new file gets `new_mode`. 0, or an errno value (no folder, a
+// folder that cannot be written).
+int file_replacement_begin(const std::string& target, mode_t new_mode, file_replacement& r);
+
+// Writes `data` as the whole contents, flushes them to the disk and puts the
+// new version in place of the target in one step. 0, or an errno value with
+// the target as it was; either way the replacement is over.
+int file_replacement_commit(file_replacement& r, const uint8_t* data, size_t size);
+
+// Ends a replacement that is not to be committed; nothing is left behind.
+void file_replacement_abandon(file_replacement& r);
+
+// Writes `data` as the whole new contents of `name`. A regular file, or none,
+// also at the end of symbolic links, is replaced (keeping an existing file's
+// mode); anything else (/dev/null, a FIFO with a reader, a terminal, a
+// standard stream's file) is written directly. 0, or an errno value with a
+// regular file as it was.
+int file_write_whole(const char* name, const uint8_t* data, size_t size);
