@@ -1,4 +1,4 @@
-// The shared options (--help, --version), the parser both programs use for
+// The shared options (--sck-delay, --help, --version), the parser both programs use for
 // their options and the help text built from the same tables.
 #include "cli/options.hpp"
 
@@ -23,7 +23,24 @@ int set_version(const std::string&, std::string&)
     return 0;
 }
 
+constexpr int32_t SCK_DELAY_MAX_US = 1000000;
+
+int set_sck_delay(const std::string& value, std::string& error)
+{
+    int32_t us = 0;
+    if (!option_number(value.c_str(), us) || us < 0 || us > SCK_DELAY_MAX_US) {
+        error = "--sck-delay: '" + value + "' is not a number of microseconds from 0 to 1000000";
+        return 1;
+    }
+    front_options.sck_delay_us = static_cast<uint32_t>(us);
+    return 0;
+}
+
 constexpr option_row shared_rows[] = {
+    {"--sck-delay", "US",
+     "wait at least US microseconds before and after each edge of SCK,\n"
+     "0 to 1000000 (default 0); a chip on a slow clock needs it",
+     set_sck_delay},
     {"--help", nullptr, "this text", set_help},
     {"--version", nullptr, "the program's name and version", set_version},
 };

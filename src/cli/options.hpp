@@ -20,6 +20,7 @@ struct option_row {
 struct front_options_record {
     bool help = false;
     bool version = false;
+    uint32_t sck_delay_us = 0;  // the least wait around each edge of SCK
 };
 
 extern front_options_record front_options;

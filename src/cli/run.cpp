@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/command_table.hpp"
+#include "cli/options.hpp"
 #include "cli/port_select.hpp"
 #include "device/chip_ops.hpp"
 #include "device/memory.hpp"
@@ -202,6 +203,7 @@ void lpt1200_main(int argc, char** argv)
         std::exit(0);
     tb_install();
     spi_defaults();
+    spi_sck_delay(ticks_for_us(front_options.sck_delay_us));
     if (enter_programming() != 0) {
         std::printf("\n\tInit error\n");
         fatal_exit(1);

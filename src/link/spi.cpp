@@ -2,6 +2,9 @@
 // it reads back high (the only sign that an adapter is there), lower SCK.
 #include "link/spi.hpp"
 
+#include <algorithm>
+#include <initializer_list>
+
 #include "link/port_lines.hpp"
 #include "pc/pc.hpp"
 
@@ -49,6 +52,13 @@ void spi_defaults()
     spi_settings.delay_after_rise = 0;
     spi_settings.delay_after_fall = 0;
     spi_settings.clock_timeout = TICKS_200MS;
+}
+
+void spi_sck_delay(ticks least)
+{
+    for (ticks* delay : {&spi_settings.delay_before_rise, &spi_settings.delay_after_rise,
+                         &spi_settings.delay_after_fall})
+        *delay = std::max(*delay, least);
 }
 
 int spi_transfer(const uint8_t* tx, uint8_t* rx, uint16_t nbits)

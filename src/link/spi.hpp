@@ -24,5 +24,8 @@ extern spi_settings_record spi_settings;
 extern isp_frame_record isp_frame;
 
 void spi_defaults();
+// Makes each of the three waits around the clock's edges at least `least`
+// ticks: for chips on a slow clock, whose SCK phases must last longer.
+void spi_sck_delay(ticks least);
 int spi_transfer(const uint8_t* tx, uint8_t* rx, uint16_t nbits);
 int read_miso();

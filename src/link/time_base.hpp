@@ -29,4 +29,7 @@ timestamp tb_now();
 void deadline_start(deadline& d, ticks duration);
 int deadline_expired(const deadline& d);
 void tb_wait(ticks duration);
+
+// The ticks in `us` microseconds, rounded up to a whole tick.
+ticks ticks_for_us(uint32_t us);
 void timer_hook();

@@ -92,4 +92,31 @@ TEST(Options, BadLinesSayWhatIsWrongInOneLine)
     }
 }
 
+TEST(Options, SckDelayIsMicrosecondsFrom0To1000000)
+{
+    const struct {
+        std::vector<std::string> words;
+        int status;
+        uint32_t us;
+        const char* says;
+    } cases[] = {
+        {{"sign"}, 0, 0, ""},
+        {{"--sck-delay", "160", "sign"}, 0, 160, ""},
+        {{"--sck-delay=0x10", "sign"}, 0, 16, ""},
+        {{"--sck-delay", "1000000"}, 0, 1000000, ""},
+        {{"--sck-delay", "1000001"}, 1, 0,
+         "--sck-delay: '1000001' is not a number of microseconds from 0 to 1000000"},
+        {{"--sck-delay", "-1"}, 1, 0, "--sck-delay: '-1' is not a number of microseconds from 0 to 1000000"},
+        {{"--sck-delay", "5us"}, 1, 0, "--sck-delay: '5us' is not a number of microseconds from 0 to 1000000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.words));
+        int first = 0;
+        std::string error;
+        EXPECT_EQ(parse(c.words, first, error), c.status);
+        EXPECT_EQ(error, c.says);
+        EXPECT_EQ(front_options.sck_delay_us, c.us);
+    }
+}
+
 }  // namespace

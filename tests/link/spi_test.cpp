@@ -69,6 +69,42 @@ TEST_F(spi_sim_test, each_bit_costs_the_minimum_of_port_accesses)
     EXPECT_EQ(bench.pc->accesses().size() - before, 8u * 13u);
 }
 
+// From the port's writes: every SCK phase, high and low, between the first
+// edge and the last, lasts at least the delay asked for.
+TEST_F(spi_sim_test, an_sck_delay_holds_every_phase_of_the_clock_at_least_that_long)
+{
+    constexpr uint64_t DELAY_US = 100;
+    spi_sck_delay(ticks_for_us(DELAY_US));
+    const size_t before = bench.pc->accesses().size();
+    ASSERT_EQ(spi_transfer(isp_frame.tx, isp_frame.rx, 8), 0);
+    const auto& accesses = bench.pc->accesses();
+    std::vector<uint64_t> edges;
+    bool sck = false;
+    for (size_t i = before; i < accesses.size(); ++i) {
+        const port_access& a = accesses[i];
+        const bool high = ((a.value ^ CTRL_INVERT) & SCK) != 0;
+        if (a.write && a.address == 0x37A && high != sck) {
+            edges.push_back(a.time_ns);
+            sck = high;
+        }
+    }
+    ASSERT_EQ(edges.size(), 16u);
+    for (size_t i = 1; i < edges.size(); ++i)
+        EXPECT_GE(edges[i] - edges[i - 1], DELAY_US * 1000) << "phase " << i;
+}
+
+TEST(spi_settings, an_sck_delay_raises_the_three_waits_and_lowers_none)
+{
+    spi_defaults();
+    spi_settings.delay_after_fall = 500;
+    spi_sck_delay(200);
+    EXPECT_EQ(spi_settings.delay_before_rise, 200u);
+    EXPECT_EQ(spi_settings.delay_after_rise, 200u);
+    EXPECT_EQ(spi_settings.delay_after_fall, 500u);
+    EXPECT_EQ(spi_settings.clock_timeout, TICKS_200MS);
+    spi_defaults();
+}
+
 TEST(spi_no_adapter, the_first_bit_times_out_after_200_ms)
 {
     sim_config config;

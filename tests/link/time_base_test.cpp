@@ -141,6 +141,18 @@ TEST(time_base_sim, timestamps_follow_virtual_time_across_period_ends)
     EXPECT_TRUE(bench.pc->timer_restored());
 }
 
+TEST(time_base, microseconds_round_up_to_whole_ticks)
+{
+    const struct {
+        uint32_t us;
+        ticks expected;
+    } cases[] = {
+        {0, 0}, {1, 2}, {5, 6}, {150, 179}, {1000000, 1193180},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ticks_for_us(c.us), c.expected) << c.us << " us";
+}
+
 TEST(time_base_sim, waits_last_at_least_their_duration)
 {
     sim_bench bench;

@@ -88,27 +88,33 @@ struct twin_runs : testing::Test {
         write_file(trap_dir + "/" + name, data);
     }
 
-    // `command` on the adapter's port of lpt1200-sim (after `sim_options`)
-    // and of lpt1200 under the trap (with `trap_env`): the same status and
-    // standard output, nothing on standard error, and the same chip
-    // afterwards. The port is named, as this machine's kernel lists none.
+    // `command` on the adapter's port of lpt1200-sim and of lpt1200 under the
+    // trap, both with `options` (--sck-delay), the simulator's chip or fault
+    // as `sim_options` gives it and the trap's as `fault` does: the same
+    // status and standard output, nothing on standard error, and the same
+    // chip afterwards. The port is named, as this machine's kernel lists none.
     void same_on_both(const std::vector<std::string>& command,
-                      const std::vector<std::string>& sim_options = {},
-                      const std::vector<std::string>& trap_env = {})
+                      const std::vector<std::string>& options = {},
+                      const std::vector<std::string>& sim_options = {}, const std::string& fault = "")
     {
-        SCOPED_TRACE(joined(command));
+        SCOPED_TRACE(joined(options) + " " + joined(command));
         std::vector<std::string> sim_args = {"--chip", sim_chip, "--adapter", port_word(trap.base)};
         sim_args.insert(sim_args.end(), sim_options.begin(), sim_options.end());
+        sim_args.insert(sim_args.end(), options.begin(), options.end());
         sim_args.push_back(port_word(trap.base));
         sim_args.insert(sim_args.end(), command.begin(), command.end());
         const sim_run sim = run_sim(sim_args, {}, sim_dir);
-        const child_result trapped = run_lpt1200_trapped(trap, command, trap_dir, trap_env);
+        trap_setup setup = trap;
+        setup.options = options;
+        const std::vector<std::string> env = {"LPT1200_TRAP_FAULT=" + fault};
+        const child_result trapped = run_lpt1200_trapped(setup, command, trap_dir, env);
         EXPECT_TRUE(trapped.exited);
         EXPECT_EQ(trapped.status, sim.status);
         EXPECT_EQ(trapped.out, sim.out);
         EXPECT_EQ(trapped.err, "");
         EXPECT_EQ(sim.err, "");
         EXPECT_EQ(read_file(trap.chip), read_file(sim_chip));
+        last_out = trapped.out;
         last_log = read_text(trap.log);
         EXPECT_NE(last_log.find("end of run"), std::string::npos);
     }
@@ -120,6 +126,7 @@ struct twin_runs : testing::Test {
         EXPECT_EQ(last_log.find("out of step"), std::string::npos) << last_log;
     }
 
+    std::string last_out;
     std::string last_log;
 };
 
@@ -159,12 +166,53 @@ TEST_F(twin_runs, a_short_on_sck_part_way_through_a_write_fails_it_alike)
 {
     put("data.bin", {0x10, 0x21, 0x32, 0x43, 0x54, 0x65, 0x76, 0x87});
     // 17 bits into the fourth byte's instruction.
-    same_on_both({"wf", "data.bin"}, {"--short-sck-after", "145"},
-                 {"LPT1200_TRAP_FAULT=--short-sck-after 145"});
+    same_on_both({"wf", "data.bin"}, {}, {"--short-sck-after", "145"}, "--short-sck-after 145");
     chip_state chip;
     std::string error;
     ASSERT_EQ(chip_file_load(trap.chip, chip, error), 0) << error;
     EXPECT_EQ(bytes(chip.flash.begin(), chip.flash.begin() + 4), (bytes{0x10, 0x21, 0x32, 0xFF}));
+}
+
+// The delay the README gives for a chip on a 32.768 kHz watch crystal: the
+// digits after "--sck-delay " on the line that names that clock.
+std::string readme_watch_crystal_delay()
+{
+    std::ifstream readme(LPT1200_README);
+    const std::string option = "--sck-delay ";
+    for (std::string line; std::getline(readme, line);) {
+        const size_t at = line.find(option);
+        if (line.find("32.768 kHz") == std::string::npos || at == std::string::npos)
+            continue;
+        const size_t digits = at + option.size();
+        return line.substr(digits, line.find_first_not_of("0123456789", digits) - digits);
+    }
+    return "";
+}
+
+// Without the delay the real program's SCK phases (a few port accesses
+// each) are far shorter than the chip's 4 clock periods: the chip is out of
+// step from the first instruction, Programming Enable with it, and MISO
+// never leaves the port's pull-up.
+TEST_F(twin_runs, a_chip_on_a_watch_crystal_works_with_the_readmes_sck_delay_only)
+{
+    const std::vector<std::string> watch_crystal = {"--chip-clock", "32768"};
+    const std::string fault = "--chip-clock 32768";
+    same_on_both({"sign"}, {}, watch_crystal, fault);
+    EXPECT_EQ(last_out, "\n\tChip  : FF FF FF, rc=00, Ok.\n");
+    EXPECT_NE(last_log.find("out of step"), std::string::npos) << last_log;
+
+    const std::string delay = readme_watch_crystal_delay();
+    ASSERT_NE(delay, "");
+    const std::vector<std::string> options = {"--sck-delay", delay};
+    put("data.bin", random_bytes(64, 32768));
+    same_on_both({"sign"}, options, watch_crystal, fault);
+    EXPECT_EQ(last_out, "\n\tChip  : 1E 90 01, rc=00, Ok.\n");
+    no_timing_fault();
+    same_on_both({"wf", "data.bin"}, options, watch_crystal, fault);
+    no_timing_fault();
+    same_on_both({"vf", "data.bin"}, options, watch_crystal, fault);
+    EXPECT_EQ(last_out, "\n\tLoad data from file \"data.bin\" ... Ok.\n\tData verify: adr0=0, num=64 ... Ok.\n");
+    no_timing_fault();
 }
 
 TEST(lpt1200_trapped, chip_files_pass_between_the_two_programs)

@@ -43,7 +43,9 @@ child_result run_lpt1200_trapped(const trap_setup& setup, const std::vector<std:
                                  const std::string& cwd, const std::vector<std::string>& env,
                                  const run_watcher& watcher)
 {
-    std::vector<std::string> argv = {LPT1200_PATH, port_word(setup.base)};
+    std::vector<std::string> argv = {LPT1200_PATH};
+    argv.insert(argv.end(), setup.options.begin(), setup.options.end());
+    argv.push_back(port_word(setup.base));
     argv.insert(argv.end(), command.begin(), command.end());
     std::vector<std::string> all_env = {"LPT1200_TRAP_BASE=" + port_word(setup.base),
                                         "LPT1200_TRAP_CHIP=" + setup.chip,

@@ -22,6 +22,7 @@ struct trap_setup {
     uint16_t base;
     std::string chip;
     std::string log;
+    std::vector<std::string> options = {};  // lpt1200's own, before the port word
 };
 
 // A base for this test process's runs that no other process running now is
@@ -32,8 +33,8 @@ uint16_t test_port_base();
 // "0x378" for 0x378.
 std::string port_word(uint16_t base);
 
-// The built lpt1200 under the trap on `setup` with the port word and then
-// `command`, run in `cwd`, with `env` added.
+// The built lpt1200 under the trap on `setup` with its options, the port
+// word and then `command`, run in `cwd`, with `env` added.
 child_result run_lpt1200_trapped(const trap_setup& setup, const std::vector<std::string>& command,
                                  const std::string& cwd = "", const std::vector<std::string>& env = {},
                                  const run_watcher& watcher = {});
