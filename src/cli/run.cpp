@@ -138,11 +138,11 @@ void perform(cmd_code code)
         break;
     case CMD_LOCK_WRITE:
         std::printf("\n\tLock write ... ");
-        result_line(write_lock_bits(0xAC, 0xE4));
+        result_line(write_lock_bits(ISP_LOCK_WRITES));
         break;
     case CMD_LOCK_READ_WRITE:
         std::printf("\n\tLock read and write ... ");
-        result_line(write_lock_bits(0xAC, 0xE0));
+        result_line(write_lock_bits(ISP_LOCK_READS_AND_WRITES));
         break;
     case CMD_SIGNATURE:
         signature_command();

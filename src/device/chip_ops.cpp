@@ -2,37 +2,31 @@
 // the chip needs, whether or not its transfer went through.
 #include "device/chip_ops.hpp"
 
+#include "device/instructions.hpp"
 #include "link/port_lines.hpp"
 #include "link/spi.hpp"
-#include "link/time_base.hpp"
 
 int chip_erase()
 {
-    isp_frame.tx[0] = 0xAC;
-    isp_frame.tx[1] = 0x80;
-    const int status = spi_transfer(isp_frame.tx, nullptr, 32);
-    tb_wait(TICKS_10MS);
+    isp_opcode(ISP_CHIP_ERASE);
+    const int status = isp_transfer(ISP_CHIP_ERASE, nullptr);
     // Raising RESET ends the erase cycle; nothing else is sent this run.
     data_lines(RESET, RESET);
     return status;
 }
 
-int write_lock_bits(uint8_t first_byte, uint8_t lock_byte)
+int write_lock_bits(const isp_instruction& lock)
 {
-    isp_frame.tx[0] = first_byte;
-    isp_frame.tx[1] = lock_byte;
-    const int status = spi_transfer(isp_frame.tx, nullptr, 32);
-    tb_wait(TICKS_4MS);
-    return status;
+    isp_opcode(lock);
+    return isp_transfer(lock, nullptr);
 }
 
 int read_signature(uint8_t* buffer)
 {
-    isp_frame.tx[0] = 0x30;
-    isp_frame.tx[1] = 0x00;
-    for (uint8_t i = 0; i < 4; ++i) {
+    isp_opcode(ISP_READ_SIGNATURE);
+    for (uint8_t i = 0; i < ISP_SIGNATURE_BYTES; ++i) {
         isp_frame.tx[2] = i;
-        const int status = spi_transfer(isp_frame.tx, isp_frame.rx, 32);
+        const int status = isp_transfer(ISP_READ_SIGNATURE, isp_frame.rx);
         if (status != 0)
             return status;
         buffer[i] = isp_frame.rx[3];

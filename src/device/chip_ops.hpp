@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+#include "device/instructions.hpp"
+
 int chip_erase();
-int write_lock_bits(uint8_t first_byte, uint8_t lock_byte);
+// `lock`: ISP_LOCK_WRITES or ISP_LOCK_READS_AND_WRITES.
+int write_lock_bits(const isp_instruction& lock);
+// ISP_SIGNATURE_BYTES into `buffer`, up to the first failed read.
 int read_signature(uint8_t* buffer);

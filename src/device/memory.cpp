@@ -4,25 +4,38 @@
 
 #include <cstring>
 
+#include "device/instructions.hpp"
 #include "link/spi.hpp"
-#include "link/time_base.hpp"
 
 block_progress_fn memory_progress = nullptr;
 
 namespace {
 
-constexpr uint8_t OP_READ = 0x20;
-constexpr uint8_t OP_WRITE = 0x40;
-constexpr uint8_t HIGH_BYTE = 0x08;
+// The region code is bit 7 of each memory instruction's byte 0.
+static_assert(REGION_FLASH == 0 && (ISP_READ_FLASH.byte0 & REGION_EEPROM) == 0 &&
+              (ISP_WRITE_FLASH.byte0 & REGION_EEPROM) == 0);
+static_assert(ISP_READ_EEPROM.byte0 == (ISP_READ_FLASH.byte0 | REGION_EEPROM));
+static_assert(ISP_WRITE_EEPROM.byte0 == (ISP_WRITE_FLASH.byte0 | REGION_EEPROM));
 
-void set_instruction(uint8_t operation, uint16_t address, uint8_t region, uint8_t byte3)
+const isp_instruction& reading(uint8_t region)
 {
-    uint8_t first = region | operation;
+    return region == REGION_FLASH ? ISP_READ_FLASH : ISP_READ_EEPROM;
+}
+
+const isp_instruction& writing(uint8_t region)
+{
+    return region == REGION_FLASH ? ISP_WRITE_FLASH : ISP_WRITE_EEPROM;
+}
+
+void set_instruction(const isp_instruction& instruction, uint16_t address, uint8_t region,
+                     uint8_t byte3)
+{
+    uint8_t first = instruction.byte0;
     uint16_t target = address;
     if (region == REGION_FLASH) {
         target = static_cast<uint16_t>(address >> 1);
         if (address & 1)
-            first |= HIGH_BYTE;
+            first |= ISP_FLASH_HIGH_BYTE;
     }
     isp_frame.tx[0] = first;
     isp_frame.tx[1] = static_cast<uint8_t>(target >> 8);
@@ -52,17 +65,14 @@ int write_range(const uint8_t* bytes, unsigned step, uint16_t adr0, uint16_t num
 
 int write_byte(uint16_t address, uint8_t value, uint8_t region)
 {
-    set_instruction(OP_WRITE, address, region, value);
-    const int status = spi_transfer(isp_frame.tx, nullptr, 32);
-    if (status == 0)
-        tb_wait(TICKS_4MS);
-    return status;
+    set_instruction(writing(region), address, region, value);
+    return isp_transfer(writing(region), nullptr);
 }
 
 int read_byte(uint16_t address, uint8_t& destination, uint8_t region)
 {
-    set_instruction(OP_READ, address, region, 0x55);
-    const int status = spi_transfer(isp_frame.tx, isp_frame.rx, 32);
+    set_instruction(reading(region), address, region, ISP_READ_FILL);
+    const int status = isp_transfer(reading(region), isp_frame.rx);
     if (status == 0)
         destination = isp_frame.rx[3];
     return status;

@@ -2,6 +2,7 @@
 // held low; the answer is not examined, only the clock's read-back can fail.
 #include "device/programming.hpp"
 
+#include "device/instructions.hpp"
 #include "link/port_lines.hpp"
 #include "link/spi.hpp"
 #include "link/time_base.hpp"
@@ -14,16 +15,13 @@ int enter_programming()
     tb_wait(TICKS_100MS);
     data_lines(0x00, RESET);
     tb_wait(TICKS_100MS);
-    const int status = programming_enable();
-    tb_wait(TICKS_20MS);
-    return status;
+    return programming_enable();
 }
 
 int programming_enable()
 {
-    isp_frame.tx[0] = 0xAC;
-    isp_frame.tx[1] = 0x53;
-    return spi_transfer(isp_frame.tx, isp_frame.rx, 32);
+    isp_opcode(ISP_PROGRAMMING_ENABLE);
+    return isp_transfer(ISP_PROGRAMMING_ENABLE, isp_frame.rx);
 }
 
 void reset_pulse(uint32_t duration)
