@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cli/command_table.hpp"
+#include "cli/reason.hpp"
 #include "link/port_lines.hpp"
 #include "pc/pc.hpp"
 
@@ -61,7 +62,42 @@ uint16_t numbered_port(const char* word)
     return digit == nullptr ? 0 : lpt_base_table(static_cast<unsigned>(*digit - '0'));
 }
 
+std::string table_text()
+{
+    std::string text;
+    for (unsigned n = 1; n <= 4; ++n) {
+        char entry[16];
+        std::snprintf(entry, sizeof entry, "%sLPT%u %.4X", n > 1 ? ", " : "", n,
+                      static_cast<unsigned>(lpt_base_table(n)));
+        text += entry;
+    }
+    return text;
+}
+
+// Why the word chose no port, and what the platform suggests for a table
+// that lacks it.
+void report_no_port(const char* word)
+{
+    const char* digit = std::strpbrk(word, "1234");
+    if (is_digit(word[0]) && std::strstr(word, "0x") != nullptr) {
+        report_reason("0x0000 is not a port address");
+        return;
+    }
+    if (is_digit(word[0]) && digit == nullptr) {
+        report_reason(std::string("'") + word + "' names none of LPT1 to LPT4");
+        return;
+    }
+    std::string text = is_digit(word[0]) ? std::string("LPT") + *digit + " is not in the port table"
+                                         : std::string("the port table holds no port");
+    text += " (" + table_text() + ")";
+    if (port_advice != nullptr)
+        text += "; " + std::string(port_advice);
+    report_reason(text);
+}
+
 }  // namespace
+
+const char* port_advice = nullptr;
 
 uint16_t port_for_word(const char* word)
 {
@@ -79,6 +115,7 @@ uint16_t select_port(const char* word)
     const uint16_t base = port_for_word(word);
     if (base == 0) {
         std::printf("\n\tError: port is not detected\n");
+        report_no_port(word);
         return 0;
     }
     lpt_port.data_addr = base;

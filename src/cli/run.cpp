@@ -2,6 +2,7 @@
 // then the command and its report, and one way out once the time base is in.
 #include "cli/run.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -10,10 +11,12 @@
 #include "cli/command_table.hpp"
 #include "cli/options.hpp"
 #include "cli/port_select.hpp"
+#include "cli/reason.hpp"
 #include "device/chip_ops.hpp"
 #include "device/memory.hpp"
 #include "device/programming.hpp"
 #include "image/image.hpp"
+#include "link/port_lines.hpp"
 #include "link/spi.hpp"
 #include "link/time_base.hpp"
 
@@ -21,6 +24,8 @@ namespace {
 
 uint8_t* data_buf = nullptr;
 uint8_t* verify_buf = nullptr;
+// The file of wf, we, vf and ve, by address.
+image_map file_map;
 
 [[noreturn]] void fatal_exit(int status)
 {
@@ -44,38 +49,158 @@ uint8_t region_of(cmd_code code)
     }
 }
 
+uint16_t region_size_of(cmd_code code)
+{
+    return region_of(code) == REGION_EEPROM ? EEPROM_SIZE : FLASH_SIZE;
+}
+
+std::string hex_address(unsigned address)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%.4X", address);
+    return text;
+}
+
+// Every failed transfer is the clock not reading back.
+void report_transfer_failure()
+{
+    report_reason("SCK did not read back high on the port at " + hex_address(lpt_port.data_addr) +
+                  ": the adapter stopped answering");
+}
+
+// The result word of an operation whose only failure is a transfer's.
+void chip_result(int status)
+{
+    result_line(status);
+    if (status != 0)
+        report_transfer_failure();
+}
+
+void report_file(const std::string& reason)
+{
+    report_reason(std::string(cmd_request.file_name) + ": " + reason);
+}
+
+// The request's window narrowed to the bytes the file holds in it: adr0 the
+// lowest, num up to the highest; num 0 when it holds none there.
+void narrow_to_held()
+{
+    const unsigned end = unsigned{cmd_request.adr0} + cmd_request.num;
+    unsigned lowest = end;
+    unsigned highest = 0;
+    for (unsigned a = cmd_request.adr0; a < end; ++a) {
+        if (!file_map.held[a])
+            continue;
+        if (lowest == end)
+            lowest = a;
+        highest = a;
+    }
+    if (lowest == end) {
+        cmd_request.num = 0;
+        return;
+    }
+    cmd_request.adr0 = static_cast<uint16_t>(lowest);
+    cmd_request.num = static_cast<uint16_t>(highest - lowest + 1);
+}
+
+struct held_run {
+    uint16_t start;
+    uint16_t length;
+};
+
+// The stretches of held bytes in the request's range, in address order.
+std::vector<held_run> held_runs()
+{
+    std::vector<held_run> runs;
+    const unsigned end = unsigned{cmd_request.adr0} + cmd_request.num;
+    for (unsigned a = cmd_request.adr0; a < end; ++a) {
+        if (!file_map.held[a])
+            continue;
+        if (runs.empty() || runs.back().start + runs.back().length != a)
+            runs.push_back({static_cast<uint16_t>(a), 0});
+        ++runs.back().length;
+    }
+    return runs;
+}
+
 // The load step of the write and verify commands; a file that cannot be
 // used ends the run before any instruction is sent for it.
 void load_file()
 {
     const char* name = cmd_request.file_name;
     std::printf("\n\tLoad data from file \"%s\" ... ", name);
-    const int status = image_load(data_buf, static_cast<int16_t>(cmd_request.num), name);
-    if (status == 1) {
-        std::printf("\n\tError: can't open file \"%s\"\n", name);
+    std::string reason;
+    const image_status status = image_load(name, region_size_of(cmd_request.code),
+                                           cmd_request.adr0, cmd_request.num, file_map, reason);
+    if (status != IMAGE_OK) {
+        std::printf("\n\tError: can't %s file \"%s\"\n",
+                    status == IMAGE_CANT_OPEN ? "open" : "read", name);
+        report_file(reason);
         fatal_exit(1);
     }
-    if (status != 0) {
-        std::printf("\n\tError: can't read file \"%s\"\n", name);
-        fatal_exit(1);
+    narrow_to_held();
+}
+
+// Gaps between the file's bytes are left as the chip holds them.
+int write_held()
+{
+    for (const held_run& run : held_runs()) {
+        const int status = write_block(file_map.bytes + run.start, run.start, run.length,
+                                       region_of(cmd_request.code));
+        if (status != 0)
+            return status;
     }
+    return 0;
 }
 
 void write_command()
 {
     load_file();
     std::printf("Ok.\n\tData write: adr0=%d, num=%d ... ", cmd_request.adr0, cmd_request.num);
-    result_line(write_block(data_buf, cmd_request.adr0, cmd_request.num,
-                            region_of(cmd_request.code)));
+    chip_result(write_held());
+}
+
+// As verify_block over the held bytes: 3 when any differ, else 1 when any
+// is not 0xFF; 2 at once when a read fails.
+int verify_held()
+{
+    int result = 0;
+    for (const held_run& run : held_runs()) {
+        const int r = verify_block(file_map.bytes + run.start, verify_buf + run.start, run.start,
+                                   run.length, region_of(cmd_request.code));
+        if (r == 2)
+            return r;
+        result = std::max(result, r);
+    }
+    return result;
+}
+
+// Every held byte was read, so the differences cost no further instruction.
+void report_differences()
+{
+    unsigned count = 0;
+    unsigned first = 0;
+    for (const held_run& run : held_runs())
+        for (unsigned a = run.start; a < unsigned{run.start} + run.length; ++a)
+            if (verify_buf[a] != file_map.bytes[a] && count++ == 0)
+                first = a;
+    char text[96];
+    std::snprintf(text, sizeof text, "%u %s, the first at 0x%.4X: chip 0x%.2X, file 0x%.2X",
+                  count, count == 1 ? "byte differs" : "bytes differ", first, verify_buf[first],
+                  file_map.bytes[first]);
+    report_reason(text);
 }
 
 void verify_command()
 {
     load_file();
     std::printf("Ok.\n\tData verify: adr0=%d, num=%d ... ", cmd_request.adr0, cmd_request.num);
-    const int r = verify_block(data_buf, verify_buf, cmd_request.adr0, cmd_request.num,
-                               region_of(cmd_request.code));
+    const int r = verify_held();
     std::printf("%s\n", r <= 1 ? "Ok." : "Error.");
+    if (r == 2)
+        report_transfer_failure();
+    if (r == 3)
+        report_differences();
 }
 
 // A failed read is the result: the output file is then left alone.
@@ -85,13 +210,17 @@ void read_command()
     const int r = read_block(data_buf, cmd_request.adr0, cmd_request.num,
                              region_of(cmd_request.code));
     if (r == 2) {
-        result_line(r);
+        chip_result(r);
         return;
     }
     std::printf("Ok%s", r == 0 ? ", Empty." : ".");
     std::printf("\n\tSave data to file \"%s\" ... ", cmd_request.file_name);
-    result_line(image_save(data_buf, static_cast<int16_t>(cmd_request.num),
-                           cmd_request.file_name));
+    std::string reason;
+    const int status = image_save(data_buf, cmd_request.adr0, cmd_request.num,
+                                  cmd_request.file_name, reason);
+    result_line(status);
+    if (status != 0)
+        report_file(reason);
 }
 
 void signature_command()
@@ -99,6 +228,8 @@ void signature_command()
     const int rc = read_signature(data_buf);
     std::printf("\n\tChip  : %.2X %.2X %.2X", data_buf[0], data_buf[1], data_buf[2]);
     std::printf(", rc=%.2x, %s\n", static_cast<unsigned>(rc), result_word(rc));
+    if (rc != 0)
+        report_transfer_failure();
 }
 
 void check_command()
@@ -109,12 +240,14 @@ void check_command()
     std::printf("Flash: %s", flash == 0 ? "Ok, " : "Error, ");
     const int eeprom = read_block(data_buf, 0, EEPROM_SIZE, REGION_EEPROM);
     std::printf("EEPROM: %s\n", eeprom == 0 ? "Ok." : "Error.");
+    if (flash == 2 || eeprom == 2)
+        report_transfer_failure();
 }
 
 void erase_eeprom_command()
 {
     std::printf("\n\tErase EEPROM: adr0=%d, num=%d ... ", cmd_request.adr0, cmd_request.num);
-    result_line(fill_block(0xFF, cmd_request.adr0, cmd_request.num, REGION_EEPROM));
+    chip_result(fill_block(0xFF, cmd_request.adr0, cmd_request.num, REGION_EEPROM));
 }
 
 void perform(cmd_code code)
@@ -122,7 +255,7 @@ void perform(cmd_code code)
     switch (code) {
     case CMD_ERASE_CHIP:
         std::printf("\n\tErase chip ... ");
-        result_line(chip_erase());
+        chip_result(chip_erase());
         break;
     case CMD_WRITE_FLASH:
     case CMD_WRITE_EEPROM:
@@ -138,11 +271,11 @@ void perform(cmd_code code)
         break;
     case CMD_LOCK_WRITE:
         std::printf("\n\tLock write ... ");
-        result_line(write_lock_bits(ISP_LOCK_WRITES));
+        chip_result(write_lock_bits(ISP_LOCK_WRITES));
         break;
     case CMD_LOCK_READ_WRITE:
         std::printf("\n\tLock read and write ... ");
-        result_line(write_lock_bits(ISP_LOCK_READS_AND_WRITES));
+        chip_result(write_lock_bits(ISP_LOCK_READS_AND_WRITES));
         break;
     case CMD_SIGNATURE:
         signature_command();
@@ -192,6 +325,7 @@ void parse_words(int argc, char** argv, const std::vector<std::string>& typed)
 
 void lpt1200_main(int argc, char** argv)
 {
+    reason_program(argv[0]);
     if (argc < 2) {
         print_usage(argv);
         std::exit(1);
@@ -206,6 +340,8 @@ void lpt1200_main(int argc, char** argv)
     spi_sck_delay(ticks_for_us(front_options.sck_delay_us));
     if (enter_programming() != 0) {
         std::printf("\n\tInit error\n");
+        report_reason("SCK did not read back high on the port at " +
+                      hex_address(lpt_port.data_addr) + ": no adapter answered there");
         fatal_exit(1);
     }
     allocate_buffers();

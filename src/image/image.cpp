@@ -1,15 +1,51 @@
 // Files are opened in binary mode so that every byte value, 0x0D, 0x0A and
 // 0x1A included, passes unchanged. Only a regular file is an image: a FIFO
 // or a device would keep the run waiting in programming mode. A saved file
-// replaces the old one only once it is complete.
+// replaces the old one only once it is complete. A file that starts with ':'
+// is tried as Intel HEX first; only one that parses throughout is taken as
+// such, so a raw image that happens to start with 0x3A still loads as before.
 #include "image/image.hpp"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
 
-#include "cli/command_table.hpp"
+#include "image/intel_hex.hpp"
 #include "pc/files.hpp"
 
 namespace {
+
+const char* const HEX_NAMES[] = {".hex", ".ihx", ".ihex"};
+
+// Names a user gives only to Intel HEX: one that does not parse is refused
+// rather than written to the chip as text.
+const char* const HEX_ONLY_NAMES[] = {".hex", ".ihx", ".ihex", ".eep"};
+
+template <size_t N>
+bool named_as(const char* file_name, const char* const (&extensions)[N])
+{
+    return std::any_of(std::begin(extensions), std::end(extensions),
+                       [&](const char* extension) { return name_ends_with(file_name, extension); });
+}
+
+std::string system_reason(int error) { return std::strerror(error); }
+
+std::FILE* open_for_reading(const char* file_name, std::string& reason)
+{
+    std::FILE* file = nullptr;
+    const int error = file_open_regular(file_name, file);
+    if (error == FILE_NOT_REGULAR) {
+        std::error_code ignored;
+        reason = std::filesystem::is_directory(file_name, ignored) ? system_reason(EISDIR)
+                                                                   : "not a regular file";
+    } else if (error != 0) {
+        reason = system_reason(error);
+    }
+    return file;
+}
 
 // The file's whole length with the position left at its start; -1 when it
 // has none.
@@ -23,43 +59,72 @@ long file_length(std::FILE* file)
     return length;
 }
 
-int read_bytes(std::FILE* file, uint8_t* buffer, long n)
+image_status read_raw(std::FILE* file, uint16_t adr0, uint16_t num, image_map& map,
+                      std::string& reason)
 {
+    const long length = file_length(file);
+    if (length < 0) {
+        reason = "its length cannot be told: " + system_reason(errno);
+        return IMAGE_CANT_OPEN;
+    }
+    const long n = std::min<long>(length, num);
     for (long i = 0; i < n; ++i) {
         const int c = std::fgetc(file);
-        if (c == EOF)
-            return 2;
-        buffer[i] = static_cast<uint8_t>(c);
+        if (c == EOF) {
+            reason = std::ferror(file) ? system_reason(errno)
+                                       : "it ended after " + std::to_string(i) + " of its " +
+                                             std::to_string(length) + " bytes";
+            return IMAGE_CANT_READ;
+        }
+        map.bytes[adr0 + i] = static_cast<uint8_t>(c);
+        map.held[adr0 + i] = true;
     }
-    return 0;
+    return IMAGE_OK;
+}
+
+image_status read_image(std::FILE* file, const char* file_name, uint16_t region_size,
+                        uint16_t adr0, uint16_t num, image_map& map, std::string& reason)
+{
+    const int first = std::fgetc(file);
+    if (first == ':') {
+        std::rewind(file);
+        const hex_result hex = hex_read(file, region_size, map, reason);
+        if (hex == HEX_OK)
+            return IMAGE_OK;
+        if (hex == HEX_REFUSED || named_as(file_name, HEX_ONLY_NAMES))
+            return IMAGE_CANT_READ;
+    }
+    if (first == EOF && std::ferror(file)) {
+        reason = system_reason(errno);
+        return IMAGE_CANT_READ;
+    }
+    return read_raw(file, adr0, num, map, reason);
 }
 
 }  // namespace
 
-int image_load(uint8_t* buffer, int16_t count, const char* file_name)
+image_status image_load(const char* file_name, uint16_t region_size, uint16_t adr0, uint16_t num,
+                        image_map& map, std::string& reason)
 {
-    std::FILE* file = nullptr;
-    if (file_open_regular(file_name, file) != 0)
-        return 1;
-    const long length = file_length(file);
-    if (length < 0) {
-        std::fclose(file);
-        return 1;
-    }
-    const long n = length < count ? length : count;
-    const int status = read_bytes(file, buffer, n);
+    std::FILE* file = open_for_reading(file_name, reason);
+    if (file == nullptr)
+        return IMAGE_CANT_OPEN;
+    std::fill(std::begin(map.bytes), std::end(map.bytes), IMAGE_FILL);
+    std::fill(std::begin(map.held), std::end(map.held), false);
+    const image_status status = read_image(file, file_name, region_size, adr0, num, map, reason);
     std::fclose(file);
-    if (status != 0)
-        return status;
-    if (n < cmd_request.num)
-        cmd_request.num = static_cast<uint16_t>(n);
-    for (long i = n; i < count; ++i)
-        buffer[i] = IMAGE_FILL;
-    return 0;
+    return status;
 }
 
-int image_save(const uint8_t* buffer, int16_t count, const char* file_name)
+int image_save(const uint8_t* buffer, uint16_t adr0, uint16_t num, const char* file_name,
+               std::string& reason)
 {
-    const size_t size = count > 0 ? static_cast<size_t>(count) : 0;
-    return file_write_whole(file_name, buffer, size) == 0 ? 0 : 1;
+    const std::string bytes = named_as(file_name, HEX_NAMES)
+                                  ? hex_format(buffer, adr0, num)
+                                  : std::string(buffer, buffer + num);
+    const int error =
+        file_write_whole(file_name, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    if (error != 0)
+        reason = system_reason(error);
+    return error == 0 ? 0 : 1;
 }

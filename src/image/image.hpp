@@ -1,20 +1,43 @@
-// Raw binary memory images: no header, byte i belongs to address adr0 + i.
+// Image files of a memory: raw binary images (no header, byte i belongs to
+// address adr0 + i) and Intel HEX files (each byte at the file's own
+// address). A file is read as Intel HEX by its content and written as Intel
+// HEX by its name.
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "device/memory.hpp"
 
 constexpr uint8_t IMAGE_FILL = 0xFF;
 
-// Loads up to `count` bytes into buffer[0..count-1], the rest IMAGE_FILL, and
-// lowers cmd_request.num to the file's length when that is shorter.
-// 0: loaded. 1: the file cannot be opened or is no regular file (refused at
-// once, never waited for). 2: reading failed part-way (the buffer and num are
-// then not to be used).
-int image_load(uint8_t* buffer, int16_t count, const char* file_name);
+// What a file gives for one memory, by address: the bytes it holds, and which
+// they are. Every other byte is IMAGE_FILL and not held.
+struct image_map {
+    uint8_t bytes[FLASH_SIZE];
+    bool held[FLASH_SIZE];
+};
 
-// Writes buffer[0..count-1] as the file's whole contents. A regular file (also
-// behind symbolic links) is replaced only when the new one is complete and on
-// the disk, keeping its mode; anything else (/dev/null, a FIFO) is written
-// directly. 0: written. 1: it cannot be created, written or closed; a regular
-// file is then as it was.
-int image_save(const uint8_t* buffer, int16_t count, const char* file_name);
+enum image_status {
+    IMAGE_OK = 0,
+    IMAGE_CANT_OPEN = 1,
+    IMAGE_CANT_READ = 2,
+};
+
+// Loads `file_name` for a memory of `region_size` bytes into `map`: an Intel
+// HEX file at its own addresses, any other file as a raw image whose first
+// `num` bytes (or fewer, when it is shorter) go to adr0 on. Anything but a
+// regular file cannot be opened (refused at once, never waited for). A file
+// that cannot be used gives its status and `reason`, and `map` is then not to
+// be used.
+image_status image_load(const char* file_name, uint16_t region_size, uint16_t adr0, uint16_t num,
+                        image_map& map, std::string& reason);
+
+// Writes buffer[0..num-1], the memory from adr0 on, as the file's whole
+// contents: as Intel HEX records when the name ends in .hex, .ihx or .ihex
+// (any case), else as raw bytes. A regular file (also behind symbolic links)
+// is replaced only when the new one is complete and on the disk, keeping its
+// mode; anything else (/dev/null, a FIFO) is written directly. 0: saved. 1:
+// not, and `reason` says why; a regular file is then as it was.
+int image_save(const uint8_t* buffer, uint16_t adr0, uint16_t num, const char* file_name,
+               std::string& reason);

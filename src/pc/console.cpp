@@ -1,4 +1,6 @@
-// The standard streams and stdout's buffering by where it goes.
+// The standard streams, and standard output without a buffer: a reader at
+// the other end of a pipe (tee, a script's `while read`) sees each
+// announcement before its operation ends, not when the run ends.
 #include "pc/console.hpp"
 
 #include <cerrno>
@@ -28,8 +30,4 @@ int standard_streams_open()
     return 0;
 }
 
-void console_setup()
-{
-    if (isatty(STDOUT_FILENO))
-        std::setvbuf(stdout, nullptr, _IONBF, 0);
-}
+void console_setup() { std::setvbuf(stdout, nullptr, _IONBF, 0); }

@@ -1,6 +1,6 @@
 // The console as both programs set it up: the three standard streams always
-// open, and on a terminal every printed text shows at once, so an
-// announcement is visible while its operation runs.
+// open, and every printed text shows at once, on a terminal, in a pipe or in
+// a file, so an announcement is visible while its operation runs.
 #pragma once
 
 // Opens /dev/null on each of the standard streams 0, 1 and 2 that is closed,
@@ -9,5 +9,5 @@
 // cannot be opened there.
 int standard_streams_open();
 
-// Makes stdout unbuffered when it is a terminal; leaves it as it is otherwise.
+// Makes stdout unbuffered.
 void console_setup();

@@ -3,49 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
-#include "support/run_sim.hpp"
-#include "support/temp_dir.hpp"
+#include "cli/sim_run_test.hpp"
 
 namespace {
 
-using bytes = std::vector<uint8_t>;
-
-struct run_test : ::testing::Test {
-    temp_dir dir;
-    std::string chip = dir.file("chip");
-
-    sim_run run(const std::vector<std::string>& words, const std::vector<std::string>& options = {})
-    {
-        std::vector<std::string> args = {"--chip", chip};
-        args.insert(args.end(), options.begin(), options.end());
-        args.insert(args.end(), words.begin(), words.end());
-        return run_sim(args, {}, dir.path);
-    }
-    std::string out(const std::vector<std::string>& words, const std::vector<std::string>& options = {})
-    {
-        const sim_run r = run(words, options);
-        EXPECT_EQ(r.status, 0) << r.out << r.err;
-        return r.out;
-    }
-    void write_file(const std::string& name, const bytes& data)
-    {
-        std::ofstream(dir.file(name), std::ios::binary)
-            .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    }
-    bytes read_file(const std::string& name)
-    {
-        std::ifstream in(dir.file(name), std::ios::binary);
-        return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-};
+using run_test = sim_run_test;
 
 bytes pattern(size_t size, unsigned seed)
 {
@@ -61,42 +30,54 @@ const char* const SYNTAX = "\n\tError: command syntax\n";
 const char* const INIT_ERROR = "\n\tInit error\n";
 const char* const PORT_LIST = "\n\tLPT1: 0378\n\tLPT2: 0000\n\tLPT3: 0000\n\tLPT4: 0000\n";
 
+// Each failure says why on stderr, in one line; the other paths say nothing there.
 TEST_F(run_test, paths_that_need_no_memory_operation)
 {
+    const std::string no_lpt2 =
+        "lpt1200-sim: LPT2 is not in the port table (LPT1 0378, LPT2 0000, LPT3 0000, LPT4 0000); "
+        "--bios sets the simulated table\n";
+    const std::string no_port =
+        "lpt1200-sim: the port table holds no port (LPT1 0000, LPT2 0000, LPT3 0000, LPT4 0000); "
+        "--bios sets the simulated table\n";
+    const std::string no_adapter_378 =
+        "lpt1200-sim: SCK did not read back high on the port at 0x0378: no adapter answered there\n";
     struct {
         std::vector<std::string> options;
         std::vector<std::string> words;
         std::string out;
         int status;
+        std::string err;
     } cases[] = {
-        {{}, {"?"}, PORT_LIST, 0},
-        {{}, {"?x", "sign"}, PORT_LIST, 0},
+        {{}, {"?"}, PORT_LIST, 0, ""},
+        {{}, {"?x", "sign"}, PORT_LIST, 0, ""},
         {{"--bios", "0x3bc,0x378,0,0"}, {"?"},
-         "\n\tLPT1: 03BC\n\tLPT2: 0378\n\tLPT3: 0000\n\tLPT4: 0000\n", 0},
-        {{"--bios", "0,0,0,0"}, {"sign"}, NOT_DETECTED, 0},
-        {{}, {"2", "sign"}, NOT_DETECTED, 0},
-        {{}, {"0x0", "rst"}, NOT_DETECTED, 0},
-        {{}, {"rst"}, RESET_OK, 0},
-        {{}, {"RsT"}, RESET_OK, 0},
-        {{}, {"1", "rst"}, RESET_OK, 0},
-        {{}, {"*", "rst"}, RESET_OK, 0},
-        {{}, {"0x378", "rst"}, RESET_OK, 0},
-        {{"--bios", "0,0,0x278,0"}, {"rst"}, RESET_OK, 0},
-        {{"--no-chip"}, {"rst"}, RESET_OK, 0},
-        {{}, {"0x278", "rst"}, INIT_ERROR, 1},  // no adapter there
-        {{"--adapter", "none"}, {"rst"}, INIT_ERROR, 1},
-        {{"--adapter", "none"}, {"bogus"}, INIT_ERROR, 1},
-        {{}, {"bogus"}, SYNTAX, 1},
-        {{}, {"1"}, SYNTAX, 1},
-        {{}, {"wf"}, SYNTAX, 1},
-        {{}, {"we", "x.bin", "64"}, "\n\tError: <adr0> not fit to range\n", 1},
-        {{}, {"ee", "-1"}, "\n\tError: <adr0> not fit to range\n", 1},
+         "\n\tLPT1: 03BC\n\tLPT2: 0378\n\tLPT3: 0000\n\tLPT4: 0000\n", 0, ""},
+        {{"--bios", "0,0,0,0"}, {"sign"}, NOT_DETECTED, 0, no_port},
+        {{}, {"2", "sign"}, NOT_DETECTED, 0, no_lpt2},
+        {{}, {"0x0", "rst"}, NOT_DETECTED, 0, "lpt1200-sim: 0x0000 is not a port address\n"},
+        {{}, {"5", "rst"}, NOT_DETECTED, 0, "lpt1200-sim: '5' names none of LPT1 to LPT4\n"},
+        {{}, {"rst"}, RESET_OK, 0, ""},
+        {{}, {"RsT"}, RESET_OK, 0, ""},
+        {{}, {"1", "rst"}, RESET_OK, 0, ""},
+        {{}, {"*", "rst"}, RESET_OK, 0, ""},
+        {{}, {"0x378", "rst"}, RESET_OK, 0, ""},
+        {{"--bios", "0,0,0x278,0"}, {"rst"}, RESET_OK, 0, ""},
+        {{"--no-chip"}, {"rst"}, RESET_OK, 0, ""},
+        {{}, {"0x278", "rst"}, INIT_ERROR, 1,  // no adapter there
+         "lpt1200-sim: SCK did not read back high on the port at 0x0278: no adapter answered there\n"},
+        {{"--adapter", "none"}, {"rst"}, INIT_ERROR, 1, no_adapter_378},
+        {{"--adapter", "none"}, {"bogus"}, INIT_ERROR, 1, no_adapter_378},
+        {{}, {"bogus"}, SYNTAX, 1, ""},
+        {{}, {"1"}, SYNTAX, 1, ""},
+        {{}, {"wf"}, SYNTAX, 1, ""},
+        {{}, {"we", "x.bin", "64"}, "\n\tError: <adr0> not fit to range\n", 1, ""},
+        {{}, {"ee", "-1"}, "\n\tError: <adr0> not fit to range\n", 1, ""},
     };
     for (const auto& c : cases) {
         const sim_run r = run(c.words, c.options);
         EXPECT_EQ(r.out, c.out) << c.words[0];
         EXPECT_EQ(r.status, c.status) << c.words[0];
-        EXPECT_EQ(r.err, "") << c.words[0];
+        EXPECT_EQ(r.err, c.err) << c.words[0];
     }
 }
 
@@ -247,23 +228,32 @@ TEST_F(run_test, files_that_cannot_be_used)
         std::vector<std::string> words;
         std::string out;
         int status;
+        std::string err;
     } cases[] = {
         {{"wf", "missing.bin"},
-         "\n\tLoad data from file \"missing.bin\" ... \n\tError: can't open file \"missing.bin\"\n", 1},
+         "\n\tLoad data from file \"missing.bin\" ... \n\tError: can't open file \"missing.bin\"\n", 1,
+         "lpt1200-sim: missing.bin: No such file or directory\n"},
         {{"vf", "upper.bin"},  // names keep their case
-         "\n\tLoad data from file \"upper.bin\" ... \n\tError: can't open file \"upper.bin\"\n", 1},
+         "\n\tLoad data from file \"upper.bin\" ... \n\tError: can't open file \"upper.bin\"\n", 1,
+         "lpt1200-sim: upper.bin: No such file or directory\n"},
         {{"we", "folder"},
-         "\n\tLoad data from file \"folder\" ... \n\tError: can't open file \"folder\"\n", 1},
+         "\n\tLoad data from file \"folder\" ... \n\tError: can't open file \"folder\"\n", 1,
+         "lpt1200-sim: folder: Is a directory\n"},
         {{"rf", "no/such/dir/out.bin"},
          "\n\tData read: adr0=0, num=1024 ... Ok, Empty.\n\tSave data to file \"no/such/dir/out.bin\" ... Error.\n",
-         0},
+         0, "lpt1200-sim: no/such/dir/out.bin: No such file or directory\n"},
         {{"re", "folder"},
-         "\n\tData read: adr0=0, num=64 ... Ok, Empty.\n\tSave data to file \"folder\" ... Error.\n", 0},
+         "\n\tData read: adr0=0, num=64 ... Ok, Empty.\n\tSave data to file \"folder\" ... Error.\n", 0,
+         "lpt1200-sim: folder: Is a directory\n"},
+        {{"rf", "no\ndir/out.bin"},  // the reason stays one line
+         "\n\tData read: adr0=0, num=1024 ... Ok, Empty.\n\tSave data to file \"no\ndir/out.bin\" ... Error.\n",
+         0, "lpt1200-sim: no?dir/out.bin: No such file or directory\n"},
     };
     for (const auto& c : cases) {
         const sim_run r = run(c.words);
         EXPECT_EQ(r.out, c.out) << c.words[1];
         EXPECT_EQ(r.status, c.status) << c.words[1];
+        EXPECT_EQ(r.err, c.err) << c.words[1];
     }
     EXPECT_EQ(read_file("keep.bin"), (bytes{0x42, 0x43}));
     EXPECT_EQ(read_file("Upper.bin"), bytes{0x01});
@@ -283,6 +273,7 @@ TEST_F(run_test, an_image_that_is_no_regular_file_is_refused_at_once)
         EXPECT_EQ(r.out, "\n\tLoad data from file \"fifo\" ... \n\tError: can't open file \"fifo\"\n");
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err.find("Write "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("lpt1200-sim: fifo: not a regular file\n"), std::string::npos) << r.err;
     }
 }
 
@@ -299,6 +290,7 @@ TEST_F(run_test, an_output_file_that_cannot_be_completed_leaves_the_old_one)
         {.cwd = dir.path});
     EXPECT_EQ(r.out, "\n\tData read: adr0=0, num=64 ... Ok, Empty.\n\tSave data to file \"out.bin\" ... Error.\n");
     EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("lpt1200-sim: out.bin: No space left on device\n"), std::string::npos) << r.err;
     EXPECT_EQ(read_file("out.bin"), pattern(100, 3));
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path))
@@ -329,6 +321,17 @@ TEST_F(run_test, a_file_that_fails_part_way_sends_nothing_to_the_chip)
                          path + "\"\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err.find("Write Program Memory"), std::string::npos) << r.err;
+}
+
+// Killed in its write, the run has already put out the write's announcement:
+// nothing waits in a buffer for the end of the run.
+TEST_F(run_test, stdout_into_a_pipe_shows_each_announcement_while_its_operation_runs)
+{
+    write_file("e.bin", bytes(64, 0x00));
+    const sim_run r = run_sim_interrupted({"--chip", chip, "--realtime", "--log", "we", "e.bin"},
+                                          SIGKILL, "Write EEPROM", 1, {}, dir.path);
+    EXPECT_EQ(r.status, 128 + SIGKILL);
+    EXPECT_EQ(r.out, "\n\tLoad data from file \"e.bin\" ... Ok.\n\tData write: adr0=0, num=64 ... ");
 }
 
 TEST_F(run_test, without_a_chip_everything_reads_ff)

@@ -1,7 +1,7 @@
-// Raw image files against real temporary files: lengths, fill, every byte
-// value, files that cannot be used, and saves that replace a file only when
-// complete: its mode, links to it, targets that are no regular file, and a
-// write that fails part-way.
+// Raw image files against real temporary files: lengths, where the bytes go,
+// every byte value, files that cannot be used, and saves that replace a file
+// only when complete: its mode, links to it, targets that are no regular
+// file, and a write that fails part-way.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,7 +18,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "cli/command_table.hpp"
 #include "image/image.hpp"
 #include "support/temp_dir.hpp"
 
@@ -28,9 +27,9 @@ using bytes = std::vector<uint8_t>;
 
 struct image_test : ::testing::Test {
     temp_dir dir;
-    uint8_t buffer[1025];
+    image_map map;
+    std::string reason;
 
-    void SetUp() override { std::fill(std::begin(buffer), std::end(buffer), 0x5A); }
     std::string make(const std::string& name, const bytes& data)
     {
         const std::string path = dir.file(name);
@@ -43,6 +42,22 @@ struct image_test : ::testing::Test {
         std::ifstream in(path, std::ios::binary);
         return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
+    // The held bytes of the map, in address order, and where the first is.
+    bytes held(size_t& first) const
+    {
+        bytes out;
+        first = FLASH_SIZE;
+        for (size_t a = 0; a < FLASH_SIZE; ++a) {
+            if (!map.held[a]) {
+                EXPECT_EQ(map.bytes[a], IMAGE_FILL) << a;
+                continue;
+            }
+            if (out.empty())
+                first = a;
+            out.push_back(map.bytes[a]);
+        }
+        return out;
+    }
 };
 
 bytes sequence(size_t size)
@@ -53,34 +68,34 @@ bytes sequence(size_t size)
     return data;
 }
 
-TEST_F(image_test, load_takes_the_file_and_fills_the_rest)
+TEST_F(image_test, a_raw_file_gives_its_first_num_bytes_from_adr0_on)
 {
     struct {
         size_t file_size;
-        int16_t count;
+        uint16_t region;
+        uint16_t adr0;
         uint16_t num;
-        uint16_t num_after;
+        size_t held;
     } cases[] = {
-        {0, 64, 64, 0},
-        {10, 64, 64, 10},
-        {100, 64, 64, 64},
-        {40000, 1024, 1024, 1024},
-        {65537, 1024, 1024, 1024},
-        {5, 1024, 3, 3},  // num below the file's length stays
-        {7, 0, 0, 0},
+        {0, 64, 0, 64, 0},
+        {10, 64, 0, 64, 10},
+        {100, 64, 0, 64, 64},
+        {40000, 1024, 0, 1024, 1024},
+        {65537, 1024, 0, 1024, 1024},
+        {5, 1024, 0, 3, 3},
+        {7, 1024, 0, 0, 0},
+        {10, 64, 60, 4, 4},
+        {10, 1024, 1000, 24, 10},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.file_size);
         const bytes data = sequence(c.file_size);
         const std::string path = make("in.bin", data);
-        SetUp();
-        cmd_request.num = c.num;
-        ASSERT_EQ(image_load(buffer, c.count, path.c_str()), 0);
-        EXPECT_EQ(cmd_request.num, c.num_after) << c.file_size;
-        for (int i = 0; i < c.count; ++i) {
-            const uint8_t want = static_cast<size_t>(i) < c.file_size ? data[static_cast<size_t>(i)] : IMAGE_FILL;
-            ASSERT_EQ(buffer[i], want) << "size " << c.file_size << " index " << i;
-        }
-        EXPECT_EQ(buffer[c.count], 0x5A) << "beyond the count is not touched";
+        ASSERT_EQ(image_load(path.c_str(), c.region, c.adr0, c.num, map, reason), IMAGE_OK);
+        size_t first = 0;
+        const bytes got = held(first);
+        EXPECT_EQ(got, bytes(data.begin(), data.begin() + static_cast<long>(c.held)));
+        EXPECT_EQ(first, c.held > 0 ? c.adr0 : FLASH_SIZE);
     }
 }
 
@@ -90,13 +105,11 @@ TEST_F(image_test, every_byte_value_passes_both_ways_unchanged)
     for (size_t i = 0; i < 256; ++i)
         all[i] = static_cast<uint8_t>(255 - i);
     const std::string path = make("all.bin", all);
-    cmd_request.num = 256;
-    ASSERT_EQ(image_load(buffer, 256, path.c_str()), 0);
-    EXPECT_EQ(bytes(buffer, buffer + 256), all);
+    ASSERT_EQ(image_load(path.c_str(), FLASH_SIZE, 0, 256, map, reason), IMAGE_OK);
+    EXPECT_EQ(bytes(map.bytes, map.bytes + 256), all);
     const std::string out = dir.file("out.bin");
-    ASSERT_EQ(image_save(buffer, 256, out.c_str()), 0);
+    ASSERT_EQ(image_save(map.bytes, 0, 256, out.c_str(), reason), 0);
     EXPECT_EQ(contents(out), all);
-    EXPECT_EQ(cmd_request.num, 256);
 }
 
 // A socket bound at `path`, closed when the test ends.
@@ -113,20 +126,28 @@ struct bound_socket {
 };
 
 // A FIFO without a writer would keep the load waiting for ever.
-TEST_F(image_test, files_that_cannot_be_opened_change_nothing)
+TEST_F(image_test, files_that_cannot_be_opened_say_why)
 {
     alarm(10);  // a load that waits ends the test
     std::filesystem::create_directory(dir.file("folder"));
     ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
     const bound_socket sock(dir.file("socket"));
     std::filesystem::create_symlink("fifo", dir.file("link-to-fifo"));
-    for (const std::string& path : {dir.file("missing.bin"), dir.file("folder"), dir.file("fifo"),
-                                    dir.file("socket"), dir.file("link-to-fifo"),
-                                    std::string("/dev/null")}) {
-        cmd_request.num = 64;
-        EXPECT_EQ(image_load(buffer, 64, path.c_str()), 1) << path;
-        EXPECT_EQ(cmd_request.num, 64);
-        EXPECT_EQ(buffer[0], 0x5A);
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {dir.file("missing.bin"), "No such file or directory"},
+        {dir.file("folder"), "Is a directory"},
+        {dir.file("fifo"), "not a regular file"},
+        {dir.file("socket"), "not a regular file"},
+        {dir.file("link-to-fifo"), "not a regular file"},
+        {"/dev/null", "not a regular file"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(image_load(c.path.c_str(), EEPROM_SIZE, 0, 64, map, reason), IMAGE_CANT_OPEN)
+            << c.path;
+        EXPECT_EQ(reason, c.reason) << c.path;
     }
     alarm(0);
 }
@@ -137,39 +158,43 @@ TEST_F(image_test, a_file_that_ends_before_its_length_is_a_read_error)
     const char* path = "/sys/devices/system/cpu/online";
     if (!std::filesystem::exists(path))
         GTEST_SKIP() << "no " << path;
-    cmd_request.num = 1024;
-    EXPECT_EQ(image_load(buffer, 1024, path), 2);
-    EXPECT_EQ(cmd_request.num, 1024);
+    EXPECT_EQ(image_load(path, FLASH_SIZE, 0, 1024, map, reason), IMAGE_CANT_READ);
+    EXPECT_NE(reason.find("it ended after "), std::string::npos) << reason;
 }
 
-TEST_F(image_test, save_writes_exactly_count_bytes)
+TEST_F(image_test, save_writes_exactly_num_bytes)
 {
     const bytes data = sequence(1024);
-    std::copy(data.begin(), data.end(), buffer);
     struct {
         bytes existing;
-        int16_t count;
+        uint16_t num;
     } cases[] = {{{}, 0}, {sequence(2000), 0}, {sequence(2000), 10}, {{}, 1024}};
     for (const auto& c : cases) {
         const std::string path = make("out.bin", c.existing);
-        ASSERT_EQ(image_save(buffer, c.count, path.c_str()), 0);
-        EXPECT_EQ(contents(path), bytes(data.begin(), data.begin() + c.count));
+        ASSERT_EQ(image_save(data.data(), 0, c.num, path.c_str(), reason), 0);
+        EXPECT_EQ(contents(path), bytes(data.begin(), data.begin() + c.num));
     }
-    EXPECT_EQ(image_save(buffer, 4, dir.file("missing/out.bin").c_str()), 1);
+    EXPECT_EQ(image_save(data.data(), 0, 4, dir.file("missing/out.bin").c_str(), reason), 1);
+    EXPECT_EQ(reason, "No such file or directory");
 }
 
 TEST_F(image_test, a_save_that_cannot_be_written_fails)
 {
     if (!std::filesystem::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
-    EXPECT_EQ(image_save(buffer, 1024, "/dev/full"), 1);
+    const bytes data = sequence(1024);
+    EXPECT_EQ(image_save(data.data(), 0, 1024, "/dev/full", reason), 1);
+    EXPECT_EQ(reason, "No space left on device");
 }
 
 struct save_test : image_test {
     const bytes data = sequence(1024);
     const std::string out = dir.file("out.bin");
 
-    void SetUp() override { std::copy(data.begin(), data.end(), buffer); }
+    int save(uint16_t num, const std::string& path)
+    {
+        return image_save(data.data(), 0, num, path.c_str(), reason);
+    }
     std::vector<std::string> names() const
     {
         std::vector<std::string> found;
@@ -190,7 +215,7 @@ TEST_F(save_test, an_existing_file_keeps_its_mode_and_nothing_else_is_left)
 {
     make("out.bin", sequence(2000));
     chmod(out.c_str(), 0640);
-    ASSERT_EQ(image_save(buffer, 100, out.c_str()), 0);
+    ASSERT_EQ(save(100, out), 0);
     EXPECT_EQ(contents(out), bytes(data.begin(), data.begin() + 100));
     EXPECT_EQ(mode(out), 0640u);
     EXPECT_EQ(names(), std::vector<std::string>{"out.bin"});
@@ -199,7 +224,7 @@ TEST_F(save_test, an_existing_file_keeps_its_mode_and_nothing_else_is_left)
 TEST_F(save_test, a_new_file_takes_the_umask)
 {
     const mode_t old_mask = umask(027);
-    const int status = image_save(buffer, 10, out.c_str());
+    const int status = save(10, out);
     umask(old_mask);
     ASSERT_EQ(status, 0);
     EXPECT_EQ(mode(out), 0640u);
@@ -217,12 +242,12 @@ TEST_F(save_test, symbolic_links_are_followed_to_the_file_they_name)
     std::filesystem::create_symlink("../sub/new.bin", dir.file("sub/dangling"));
     for (const char* name : {"link", "chain"}) {
         SCOPED_TRACE(name);
-        ASSERT_EQ(image_save(buffer, 16, dir.file(name).c_str()), 0);
+        ASSERT_EQ(save(16, dir.file(name)), 0);
         EXPECT_TRUE(std::filesystem::is_symlink(dir.file(name)));
         EXPECT_EQ(contents(dir.file("sub/real.bin")), bytes(data.begin(), data.begin() + 16));
         EXPECT_EQ(mode(dir.file("sub/real.bin")), 0604u);
     }
-    ASSERT_EQ(image_save(buffer, 3, dir.file("sub/dangling").c_str()), 0);
+    ASSERT_EQ(save(3, dir.file("sub/dangling")), 0);
     EXPECT_EQ(contents(dir.file("sub/new.bin")), bytes(data.begin(), data.begin() + 3));
     EXPECT_EQ(names(), (std::vector<std::string>{"chain", "link", "sub"}));
 }
@@ -230,7 +255,7 @@ TEST_F(save_test, symbolic_links_are_followed_to_the_file_they_name)
 TEST_F(save_test, a_name_as_long_as_the_folder_allows_is_saved)
 {
     const std::string name = dir.file(std::string(255, 'n'));
-    ASSERT_EQ(image_save(buffer, 8, name.c_str()), 0);
+    ASSERT_EQ(save(8, name), 0);
     EXPECT_EQ(contents(name), bytes(data.begin(), data.begin() + 8));
 }
 
@@ -246,10 +271,11 @@ TEST_F(save_test, a_write_that_fails_part_way_leaves_the_old_file_whole)
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGXFSZ, &ignore, &old_action);
     setrlimit(RLIMIT_FSIZE, &small);
-    const int status = image_save(buffer, 1024, out.c_str());
+    const int status = save(1024, out);
     setrlimit(RLIMIT_FSIZE, &limit);
     sigaction(SIGXFSZ, &old_action, nullptr);
     EXPECT_EQ(status, 1);
+    EXPECT_EQ(reason, "File too large");
     EXPECT_EQ(contents(out), old);
     EXPECT_EQ(names(), std::vector<std::string>{"out.bin"});
 }
@@ -257,13 +283,13 @@ TEST_F(save_test, a_write_that_fails_part_way_leaves_the_old_file_whole)
 // /dev/null stays the device; a FIFO's reader gets the bytes.
 TEST_F(save_test, targets_that_are_no_regular_file_are_written_directly)
 {
-    ASSERT_EQ(image_save(buffer, 64, "/dev/null"), 0);
+    ASSERT_EQ(save(64, "/dev/null"), 0);
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
     const std::string fifo = dir.file("fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     bytes received;
     std::thread reader([&] { received = contents(fifo); });
-    const int status = image_save(buffer, 64, fifo.c_str());
+    const int status = save(64, fifo);
     reader.join();
     EXPECT_EQ(status, 0);
     EXPECT_EQ(received, bytes(data.begin(), data.begin() + 64));

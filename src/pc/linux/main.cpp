@@ -176,6 +176,8 @@ int main(int argc, char** argv)
             take_port(base);
     }
 
+    port_advice = "the kernel lists the ports of its parport_pc driver (sudo modprobe parport_pc); "
+                  "give any other port by its address, 0x<hex>, from /proc/ioports";
     progress_enable(isatty(STDERR_FILENO) != 0);
     console_setup();
     interrupt_install();

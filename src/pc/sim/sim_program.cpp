@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "cli/options.hpp"
+#include "cli/port_select.hpp"
 #include "cli/progress.hpp"
 #include "cli/run.hpp"
 #include "pc/console.hpp"
@@ -126,6 +127,7 @@ void sim_program(int argc, char** argv, void (*adjust)(sim_options&))
     run.pc = std::make_unique<sim_pc>(run.options.config, run.state, *run.log, run.trace.get());
     pc_install(run.pc.get());
     console_setup();
+    port_advice = "--bios sets the simulated table";
     progress_enable(isatty(STDERR_FILENO));
     std::atexit(finish_at_exit);
     interrupt_install();

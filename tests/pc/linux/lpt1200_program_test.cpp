@@ -70,14 +70,15 @@ TEST(lpt1200_program, runs_that_need_no_port_acquire_nothing)
         std::vector<std::string> words;
         std::string out_start;
         int status;
+        std::string err;
     } cases[] = {
-        {{}, "  SPI-programmator software for Atmel AT90S1200", 1},
-        {{"?"}, port_list(lpt_table_read("/")), 0},
-        {{"?x", "wf", "file"}, port_list(lpt_table_read("/")), 0},
-        {{"0x0", "sign"}, NOT_DETECTED, 0},
-        {{"5", "rst"}, NOT_DETECTED, 0},
-        {{"--help", "0x378", "rst"}, "Usage: lpt1200 [OPTION...] [--] [PORT] COMMAND", 0},
-        {{"--version", "0x378", "rst"}, "lpt1200 " LPT1200_VERSION "\n", 0},
+        {{}, "  SPI-programmator software for Atmel AT90S1200", 1, ""},
+        {{"?"}, port_list(lpt_table_read("/")), 0, ""},
+        {{"?x", "wf", "file"}, port_list(lpt_table_read("/")), 0, ""},
+        {{"0x0", "sign"}, NOT_DETECTED, 0, "lpt1200: 0x0000 is not a port address\n"},
+        {{"5", "rst"}, NOT_DETECTED, 0, "lpt1200: '5' names none of LPT1 to LPT4\n"},
+        {{"--help", "0x378", "rst"}, "Usage: lpt1200 [OPTION...] [--] [PORT] COMMAND", 0, ""},
+        {{"--version", "0x378", "rst"}, "lpt1200 " LPT1200_VERSION "\n", 0, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.words.empty() ? "no words" : c.words[0]);
@@ -85,8 +86,28 @@ TEST(lpt1200_program, runs_that_need_no_port_acquire_nothing)
         EXPECT_TRUE(run.exited);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.out.substr(0, c.out_start.size()), c.out_start);
-        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.err, c.err);
     }
+}
+
+TEST(lpt1200_program, a_port_missing_from_the_table_is_told_with_the_table_and_what_to_do)
+{
+    const lpt_table table = lpt_table_read("/");
+    if (table[3] != 0)
+        GTEST_SKIP() << "this machine has an LPT4";
+    const child_result run = run_lpt1200({"4", "rst"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, NOT_DETECTED);
+    std::string listed;
+    for (unsigned n = 0; n < 4; ++n) {
+        char entry[24];
+        std::snprintf(entry, sizeof entry, "%sLPT%u %.4X", n > 0 ? ", " : "", n + 1, table[n]);
+        listed += entry;
+    }
+    EXPECT_EQ(run.err, "lpt1200: LPT4 is not in the port table (" + listed +
+                           "); the kernel lists the ports of its parport_pc driver (sudo modprobe "
+                           "parport_pc); give any other port by its address, 0x<hex>, from "
+                           "/proc/ioports\n");
 }
 
 TEST(lpt1200_program, without_access_one_line_says_what_is_needed_and_nothing_runs)

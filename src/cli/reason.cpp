@@ -1,0 +1,29 @@
+// The program's name is taken from argv[0], so the core says nothing of
+// which program it runs in.
+#include "cli/reason.hpp"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+std::string program;
+
+}  // namespace
+
+void reason_program(const char* argv0)
+{
+    if (argv0 == nullptr)
+        return;
+    const char* slash = std::strrchr(argv0, '/');
+    program = slash != nullptr ? slash + 1 : argv0;
+}
+
+void report_reason(std::string text)
+{
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), text.c_str());
+}

@@ -1,0 +1,49 @@
+// A fixture for whole runs of the built lpt1200-sim on a chip of its own in a
+// directory of its own, with the files the runs use.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/run_sim.hpp"
+#include "support/temp_dir.hpp"
+
+using bytes = std::vector<uint8_t>;
+
+struct sim_run_test : ::testing::Test {
+    temp_dir dir;
+    std::string chip = dir.file("chip");
+
+    sim_run run(const std::vector<std::string>& words, const std::vector<std::string>& options = {})
+    {
+        std::vector<std::string> args = {"--chip", chip};
+        args.insert(args.end(), options.begin(), options.end());
+        args.insert(args.end(), words.begin(), words.end());
+        return run_sim(args, {}, dir.path);
+    }
+    // The run's stdout; it must end with status 0.
+    std::string out(const std::vector<std::string>& words, const std::vector<std::string>& options = {})
+    {
+        const sim_run r = run(words, options);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        return r.out;
+    }
+    void write_file(const std::string& name, const bytes& data)
+    {
+        std::ofstream(dir.file(name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    }
+    void write_text(const std::string& name, const std::string& text)
+    {
+        std::ofstream(dir.file(name), std::ios::binary) << text;
+    }
+    bytes read_file(const std::string& name)
+    {
+        std::ifstream in(dir.file(name), std::ios::binary);
+        return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+};

@@ -1,0 +1,215 @@
+// Intel HEX files read into a memory map and written from memory: the record
+// types, the line ends and digits toolchains write, each way a file can be
+// wrong, and the choice between HEX and raw by content and by name.
+#include "image/intel_hex.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <vector>
+
+#include "support/temp_dir.hpp"
+
+namespace {
+
+using bytes = std::vector<uint8_t>;
+using held_bytes = std::map<unsigned, uint8_t>;
+
+struct intel_hex_test : ::testing::Test {
+    temp_dir dir;
+    image_map map;
+    std::string reason;
+
+    std::string make(const std::string& name, const std::string& text)
+    {
+        const std::string path = dir.file(name);
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    held_bytes held() const
+    {
+        held_bytes out;
+        for (unsigned a = 0; a < FLASH_SIZE; ++a)
+            if (map.held[a])
+                out[a] = map.bytes[a];
+        return out;
+    }
+    hex_result read(const std::string& text, uint16_t region_size)
+    {
+        std::FILE* file = std::fopen(make("in.hex", text).c_str(), "rb");
+        std::fill(std::begin(map.held), std::end(map.held), false);
+        const hex_result result = hex_read(file, region_size, map, reason);
+        std::fclose(file);
+        return result;
+    }
+};
+
+// The end-of-file record, as avra writes it.
+const char* const END = ":00000001FF\r\n";
+
+TEST_F(intel_hex_test, files_as_toolchains_write_them)
+{
+    const struct {
+        const char* what;
+        std::string text;
+        uint16_t region;
+        held_bytes expected;
+    } cases[] = {
+        {"two records with a gap", std::string(":02000000B89AAC\r\n:0200100001C02D\r\n") + END,
+         1024, {{0, 0xB8}, {1, 0x9A}, {0x10, 0x01}, {0x11, 0xC0}}},
+        {"LF line ends, lower-case digits", ":02000200b89aaa\n:00000001ff\n", 1024,
+         {{2, 0xB8}, {3, 0x9A}}},
+        {"no line end after the end record", ":0100050042B8\r\n:00000001FF", 64, {{5, 0x42}}},
+        {"empty lines", "\n:0100050042B8\n\n:00000001FF\n\n", 64, {{5, 0x42}}},
+        {"type 04 of 0 and start addresses",
+         std::string(":020000040000FA\r\n:0400000500000000F7\r\n:0400000300000000F9\r\n"
+                     ":0100000011EE\r\n") +
+             END,
+         1024, {{0, 0x11}}},
+        {"type 02 segment", std::string(":020000020020DC\r\n:0100010022DC\r\n") + END, 1024,
+         {{0x201, 0x22}}},
+        {"the same byte twice", std::string(":0100050042B8\r\n:0100050042B8\r\n") + END, 64,
+         {{5, 0x42}}},
+        {"an end record only", END, 1024, {}},
+        {"the last address", std::string(":01003F007749\r\n") + END, 64, {{63, 0x77}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(read(c.text, c.region), HEX_OK) << reason;
+        EXPECT_EQ(held(), c.expected);
+    }
+}
+
+TEST_F(intel_hex_test, files_that_are_not_hex_say_where)
+{
+    const struct {
+        std::string text;
+        const char* reason;
+    } cases[] = {
+        {":02000000B89AAD\r\n:00000001FF\r\n", "line 1: checksum 0xAD, the record needs 0xAC"},
+        {":02000000B89AAC\r\n", "no end-of-file record"},
+        {":02000000B89AAC\r\nxyz\r\n", "line 2: 'x' where a record starts with ':'"},
+        {":02000000B89GAC\r\n", "line 1: 'G' is not a hexadecimal digit"},
+        {":02000000B89AA\r\n", "line 1: an odd number of digits"},
+        {":0200\r\n", "line 1: too short for a record"},
+        {":03000000B89AAB\r\n", "line 1: byte count 3 but 2 data bytes"},
+        {":00000006FA\r\n", "line 1: unknown record type 0x06"},
+        {":0100000401FA\r\n", "line 1: a type 04 record holds 2 data bytes, not 1"},
+        {":0100000100FE\r\n", "line 1: a type 01 record holds 0 data bytes, not 1"},
+        {":00000001FF\r\n:00000001FF\r\n", "line 2: text after the end-of-file record"},
+        {":" + std::string(530, '0') + "\r\n", "line 1: longer than any record"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        EXPECT_EQ(read(c.text, 1024), HEX_NOT_HEX);
+        EXPECT_EQ(reason, c.reason);
+    }
+}
+
+TEST_F(intel_hex_test, hex_for_another_memory_is_refused)
+{
+    const struct {
+        std::string text;
+        uint16_t region;
+        const char* reason;
+    } cases[] = {
+        {std::string(":02003F0011228C\r\n") + END, 64,
+         "line 1: data at 0x0040, beyond the memory's last address 0x003F"},
+        {std::string(":020000040001F9\r\n:0100000011EE\r\n") + END, 1024,
+         "line 2: data at 0x00010000, beyond the memory's last address 0x03FF"},
+        {std::string(":0100050042B8\r\n:0100050043B7\r\n") + END, 64,
+         "line 2: address 0x0005 given twice, 0x42 and 0x43"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        map.bytes[0] = 0x5A;
+        EXPECT_EQ(read(c.text, c.region), HEX_REFUSED);
+        EXPECT_EQ(reason, c.reason);
+        EXPECT_EQ(map.bytes[0], 0x5A) << "the map is left alone";
+    }
+}
+
+TEST_F(intel_hex_test, records_of_16_bytes_from_adr0_with_crlf)
+{
+    bytes memory(40);
+    for (size_t i = 0; i < memory.size(); ++i)
+        memory[i] = static_cast<uint8_t>(i);
+    EXPECT_EQ(hex_format(memory.data(), 0x100, 40),
+              ":10010000000102030405060708090A0B0C0D0E0F77\r\n"
+              ":10011000101112131415161718191A1B1C1D1E1F67\r\n"
+              ":080120002021222324252627BB\r\n"
+              ":00000001FF\r\n");
+    EXPECT_EQ(hex_format(memory.data(), 0, 0), ":00000001FF\r\n");
+    // Past 64 KiB a record stops at the boundary and an address record follows.
+    EXPECT_EQ(hex_format(memory.data(), 0xFFFC, 6),
+              ":04FFFC0000010203FB\r\n"
+              ":020000040001F9\r\n"
+              ":020000000405F5\r\n"
+              ":00000001FF\r\n");
+}
+
+TEST_F(intel_hex_test, what_is_written_reads_back)
+{
+    bytes memory(1024);
+    for (size_t i = 0; i < memory.size(); ++i)
+        memory[i] = static_cast<uint8_t>(i * 7 + 3);
+    ASSERT_EQ(read(hex_format(memory.data() + 10, 10, 1000), 1024), HEX_OK) << reason;
+    held_bytes expected;
+    for (unsigned a = 10; a < 1010; ++a)
+        expected[a] = memory[a];
+    EXPECT_EQ(held(), expected);
+}
+
+TEST_F(intel_hex_test, loading_chooses_hex_by_content_and_refuses_by_name)
+{
+    const std::string bad = ":02000000B89AAD\r\n:00000001FF\r\n";
+    const struct {
+        const char* name;
+        std::string text;
+        image_status status;
+        size_t held;
+    } cases[] = {
+        {"prog.bin", std::string(":0100000011EE\r\n") + END, IMAGE_OK, 1},
+        {"prog.bin", bad, IMAGE_OK, bad.size()},  // a raw image that starts with ':'
+        {"prog.HEX", bad, IMAGE_CANT_READ, 0},
+        {"prog.ihx", bad, IMAGE_CANT_READ, 0},
+        {"prog.ihex", bad, IMAGE_CANT_READ, 0},
+        {"prog.Eep", bad, IMAGE_CANT_READ, 0},
+        {"prog.hex", "\x0C\x94", IMAGE_OK, 2},  // no ':' first: raw whatever the name
+        {"prog.bin", std::string(":01040000AA51\r\n") + END, IMAGE_CANT_READ, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.text.substr(0, 15));
+        const std::string path = make(c.name, c.text);
+        ASSERT_EQ(image_load(path.c_str(), FLASH_SIZE, 0, FLASH_SIZE, map, reason), c.status);
+        if (c.status == IMAGE_OK)
+            EXPECT_EQ(held().size(), c.held);
+        else
+            EXPECT_NE(reason.find("line 1: "), std::string::npos) << reason;
+    }
+}
+
+TEST_F(intel_hex_test, saving_chooses_hex_by_name)
+{
+    const uint8_t memory[3] = {0xB8, 0x9A, 0x0D};
+    for (const char* name : {"out.hex", "OUT.IHX", "out.ihex"}) {
+        const std::string path = dir.file(name);
+        ASSERT_EQ(image_save(memory, 2, 3, path.c_str(), reason), 0);
+        std::ifstream in(path, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+                  ":03000200B89A0D9C\r\n:00000001FF\r\n")
+            << name;
+    }
+    for (const char* name : {"out.bin", "out.eep", "out.hex.bin"}) {
+        const std::string path = dir.file(name);
+        ASSERT_EQ(image_save(memory, 2, 3, path.c_str(), reason), 0);
+        std::ifstream in(path, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+                  "\xB8\x9A\x0D")
+            << name;
+    }
+}
+
+}  // namespace
