@@ -5,6 +5,7 @@
 // fault on the wires fails a write as it does on the simulator.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -65,6 +66,22 @@ std::string joined(const std::vector<std::string>& words)
     return text;
 }
 
+// Each line of a run's stderr with `name` and ": " taken off its start; a
+// line that lacks them is kept whole, so that it shows in a comparison.
+std::string reasons(const std::string& err, const std::string& name)
+{
+    std::string text;
+    for (size_t start = 0; start < err.size();) {
+        const size_t end = std::min(err.find('\n', start), err.size());
+        std::string line = err.substr(start, end - start);
+        if (line.rfind(name + ": ", 0) == 0)
+            line.erase(0, name.size() + 2);
+        text += line + "\n";
+        start = end + 1;
+    }
+    return text;
+}
+
 // One scratch folder for each program, with its own chip, holding the same
 // input files; the adapter at the same base on both.
 struct twin_runs : testing::Test {
@@ -91,7 +108,7 @@ struct twin_runs : testing::Test {
     // `command` on the adapter's port of lpt1200-sim and of lpt1200 under the
     // trap, both with `options` (--sck-delay), the simulator's chip or fault
     // as `sim_options` gives it and the trap's as `fault` does: the same
-    // status and standard output, nothing on standard error, and the same
+    // status and standard output, the same reasons on standard error, and the same
     // chip afterwards. The port is named, as this machine's kernel lists none.
     void same_on_both(const std::vector<std::string>& command,
                       const std::vector<std::string>& options = {},
@@ -111,8 +128,7 @@ struct twin_runs : testing::Test {
         EXPECT_TRUE(trapped.exited);
         EXPECT_EQ(trapped.status, sim.status);
         EXPECT_EQ(trapped.out, sim.out);
-        EXPECT_EQ(trapped.err, "");
-        EXPECT_EQ(sim.err, "");
+        EXPECT_EQ(reasons(trapped.err, "lpt1200"), reasons(sim.err, "lpt1200-sim"));
         EXPECT_EQ(read_file(trap.chip), read_file(sim_chip));
         last_out = trapped.out;
         last_log = read_text(trap.log);
