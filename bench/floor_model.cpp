@@ -20,13 +20,14 @@ constexpr uint64_t BIT_SCK_UP = CTRL_LINES;
 constexpr uint64_t BIT_DEADLINE = TB_NOW;
 constexpr uint64_t BIT_SCK_READ = 1;
 constexpr uint64_t BIT_SCK_DOWN = CTRL_LINES;
-constexpr uint64_t ACCESSES_PER_BIT =
-    BIT_MOSI + BIT_MISO + BIT_SCK_UP + BIT_DEADLINE + BIT_SCK_READ + BIT_SCK_DOWN;
+constexpr uint64_t PORT_ACCESSES_PER_BIT = BIT_MOSI + BIT_MISO + BIT_SCK_UP + BIT_SCK_READ + BIT_SCK_DOWN;
+constexpr uint64_t TIMER_ACCESSES_PER_BIT = BIT_DEADLINE;
 constexpr uint64_t INSTRUCTION_BITS = 32;
 
 void add_instructions(floor_cost& cost, uint64_t count)
 {
-    cost.accesses += count * INSTRUCTION_BITS * ACCESSES_PER_BIT;
+    cost.accesses += count * INSTRUCTION_BITS * PORT_ACCESSES_PER_BIT;
+    cost.timer_accesses += count * INSTRUCTION_BITS * TIMER_ACCESSES_PER_BIT;
 }
 
 // A wait of N ticks: the deadline's first reading, then N ticks until a
@@ -34,7 +35,7 @@ void add_instructions(floor_cost& cost, uint64_t count)
 // granularity of the checks, which the floor leaves out.
 void add_waits(floor_cost& cost, uint64_t count, unsigned ms)
 {
-    cost.accesses += count * TB_NOW;
+    cost.timer_accesses += count * TB_NOW;
     cost.wait_ticks += count * wait_ticks_for_ms(ms);
 }
 
@@ -60,7 +61,7 @@ uint64_t wait_ticks_for_ms(unsigned ms) { return ms * TIMER_HZ / 1000 - 10; }
 
 floor_cost run_floor(const command_shape& shape)
 {
-    floor_cost cost{TB_INSTALL + TB_REMOVE, 0};
+    floor_cost cost{0, TB_INSTALL + TB_REMOVE, 0};
     add_entry(cost);
     add_instructions(cost, shape.reads + shape.writes + shape.erases);
     add_waits(cost, shape.writes, 4);
@@ -72,6 +73,13 @@ floor_cost run_floor(const command_shape& shape)
 
 double floor_ns(const floor_cost& cost, uint64_t io_time_ns)
 {
-    return static_cast<double>(cost.accesses * io_time_ns) +
+    const auto io = static_cast<double>(io_time_ns);
+    return floor_ns(cost, io, io);
+}
+
+double floor_ns(const floor_cost& cost, double port_access_ns, double timer_access_ns)
+{
+    return static_cast<double>(cost.accesses) * port_access_ns +
+           static_cast<double>(cost.timer_accesses) * timer_access_ns +
            static_cast<double>(cost.wait_ticks) * 1e9 / static_cast<double>(TIMER_HZ);
 }

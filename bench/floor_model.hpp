@@ -14,8 +14,9 @@ struct command_shape {
 };
 
 struct floor_cost {
-    uint64_t accesses;    // port accesses, each one bus time
-    uint64_t wait_ticks;  // ticks of the 1,193,180 Hz timer clock spent waiting
+    uint64_t accesses;        // accesses of the parallel port's registers
+    uint64_t timer_accesses;  // accesses of the timer's ports
+    uint64_t wait_ticks;      // ticks of the 1,193,180 Hz timer clock spent waiting
 };
 
 // The named durations: the whole part of the nominal time in ticks, less 10.
@@ -25,3 +26,7 @@ floor_cost run_floor(const command_shape& shape);
 
 // The floor in nanoseconds for a bus time of `io_time_ns` per access.
 double floor_ns(const floor_cost& cost, uint64_t io_time_ns);
+
+// The floor where the port's accesses and the timer's cost differently, as
+// on the Linux PC, whose timer is emulated in the process.
+double floor_ns(const floor_cost& cost, double port_access_ns, double timer_access_ns);

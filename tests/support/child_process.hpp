@@ -17,6 +17,8 @@ struct child_result {
     std::string err;
     double wall_s;     // from its start to its end, CLOCK_MONOTONIC
     long max_rss_kib;  // the child's own peak resident set
+    double user_s;     // the child's own processor time, in user mode
+    double system_s;   // and in the kernel
 };
 
 // Every member has its default, so that a caller names only the ones it sets.
