@@ -1,14 +1,27 @@
 // The chip enters programming mode when Programming Enable arrives with RESET
 // held low; the answer is not examined, only the clock's read-back can fail.
+// A run cut short by a signal (Ctrl-Break, INT 23h, whose handler runs before
+// the process ends) holds the chip in reset instead of releasing it: its
+// memory may be half written, and the end-of-run sequence would raise SCK,
+// whose edge could complete the instruction the signal cut.
 #include "device/programming.hpp"
 
 #include "device/instructions.hpp"
 #include "link/port_lines.hpp"
 #include "link/spi.hpp"
 #include "link/time_base.hpp"
+#include "pc/pc.hpp"
+
+void hold_in_reset()
+{
+    ctrl_lines(SCK, OP_CLEAR);
+    ctrl_lines(MOSI | MISO | CTL3, OP_SET);
+    data_lines(0xF0, 0xFF);
+}
 
 int enter_programming()
 {
+    vector_set(CTRL_BREAK_INT, hold_in_reset);
     ctrl_lines(SCK, OP_CLEAR);
     ctrl_lines(MOSI | MISO | CTL3, OP_SET);
     data_lines(0xF1, 0xFF);

@@ -7,6 +7,8 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "pc/vector_table.hpp"
+
 namespace {
 
 // Every signal whose default action ends the process and that a user, a
@@ -42,5 +44,8 @@ void interrupt_poll()
     if (pending == 0 || exiting)
         return;
     exiting = true;
+    const int_handler ctrl_break = vector_get(INT_CTRL_BREAK);
+    if (ctrl_break != nullptr)
+        ctrl_break();
     std::exit(128 + pending);
 }

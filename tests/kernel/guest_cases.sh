@@ -115,6 +115,36 @@ case_privileged_copies() {
   done
 }
 
+# Bases on the system board's devices, the PCI configuration ports or past
+# 0xFFFF are refused even to root before any port is reached: 0x64 would reset
+# the guest at once (the next case would never run), 10x3 is base 10 (DMA).
+case_reserved_bases_refused_to_root() {
+  local base
+  for base in 0x64 0x92 0xcf8 10x3 0xfffe; do
+    prog=lpt1200 run_as root $base sign
+    expect_status 1
+    expect_out "."
+    expect_err_has "lpt1200: refusing the I/O base "
+  done
+  prog=lpt1200 run_as root $BASE sign
+  expect_status 0
+  expect_out "$(sim_out sign)"
+}
+
+# The copies that carry privileges for any user drive only the ports the
+# kernel lists: COM2's 0x2f8 and an unlisted 0x278 are refused untouched.
+case_copies_refuse_unlisted_bases() {
+  local copy base
+  for copy in /opt/cap/lpt1200 /opt/suid/lpt1200; do
+    for base in 0x2f8 0x278; do
+      prog=$copy run_as user $base sign
+      expect_status 1
+      expect_out "."
+      expect_err_has "it is not a parallel port the kernel or the BIOS lists"
+    done
+  done
+}
+
 # With the printer driver loaded and idle, a run still works.
 case_printer_driver_idle() {
   insmod /lib/modules/lp.ko || { problem "lp does not load"; return; }
@@ -125,11 +155,14 @@ case_printer_driver_idle() {
   expect_err "."
 }
 
-# A signal part-way through a write ends the run with status 128 + N.
+# A signal part-way through a write ends the run with status 128 + N and
+# leaves the chip held in reset: RESET low, D4 to D7 high, SCK low, the other
+# control pins high (bits 6 and 7 read 1 on QEMU's port).
 case_signals_mid_write() {
   head -c 1024 /dev/zero >/tmp/image.bin
   local signal expected
   for signal in INT TERM; do
+    set_port_regs 0 0
     # A job started with & has SIGINT ignored (a script has no job control),
     # and a signal ignored at the start stays ignored: the run is in front.
     (sleep 1; kill -$signal $(pidof lpt1200)) &
@@ -138,6 +171,7 @@ case_signals_mid_write() {
     wait
     expected=$((128 + $(kill -l $signal)))
     expect_status $expected
+    expect_regs "F0 C5" "after SIG$signal"
   done
 }
 
@@ -199,6 +233,7 @@ case_port_list_from_the_bios() {
 suite_main() {
   load_parport
   run_cases port_list_from_kernel root_commands user_without_rights privileged_copies \
+    reserved_bases_refused_to_root copies_refuse_unlisted_bases \
     printer_driver_idle signals_mid_write second_run_refused_by_the_lock \
     second_run_refused_by_the_kernel_claim second_run_refused_without_ppdev \
     port_list_from_the_bios

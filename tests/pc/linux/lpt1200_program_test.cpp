@@ -317,6 +317,9 @@ TEST_F(stand_in_test, ctrl_c_mid_run_ends_it_through_exit_with_status_130)
                                  "\" ... Ok.\n\tData write: adr0=0, num=1024 ... Ok.\n";
     EXPECT_EQ(complete.substr(0, run.out.size()), run.out);
     EXPECT_LT(run.out.size(), complete.size());
+    // The chip is held in reset, SCK low: RESET low, D4 to D7 high.
+    EXPECT_EQ(device_byte(0x378), 0xF0);
+    EXPECT_EQ(device_byte(0x37A), 0x0E ^ 0x0B);
 }
 
 // As under nohup: the hang-up was ignored when the run started.

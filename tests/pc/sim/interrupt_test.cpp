@@ -1,6 +1,7 @@
 // A signal to lpt1200-sim in the middle of a write, paced to the wall clock
 // as a real one would run: the status, the time base, and a chip state file
-// that is whole and holds exactly the bytes written before the signal; and a
+// that is whole, holds exactly the bytes written before the signal and the
+// port's lines holding the chip in reset; and a
 // hang-up that was ignored when the run started (nohup), which stays ignored.
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "link/port_lines.hpp"
 #include "pc/sim/chip_file.hpp"
 #include "support/run_sim.hpp"
 #include "support/temp_dir.hpp"
@@ -74,6 +76,9 @@ TEST(Interruption, SignalMidWriteLeavesAWholeChipFileWithTheBytesWritten)
         EXPECT_EQ(kept, occurrences(r.err, WRITE_LOGGED)) << "every byte the chip took, no other";
         for (size_t i = kept; i < data.size(); ++i)
             ASSERT_EQ(state.flash[i], 0xFF) << "byte " << i;
+        // The chip is held in reset, SCK low: RESET low, D4 to D7 high.
+        EXPECT_EQ(state.data_latch, 0xF0);
+        EXPECT_EQ(state.ctrl_latch, (MOSI | MISO | CTL3) ^ CTRL_INVERT);
     }
 }
 
