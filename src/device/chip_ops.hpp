@@ -6,8 +6,8 @@
 
 #include "device/instructions.hpp"
 
-int chip_erase();
+[[nodiscard]] int chip_erase();
 // `lock`: ISP_LOCK_WRITES or ISP_LOCK_READS_AND_WRITES.
-int write_lock_bits(const isp_instruction& lock);
+[[nodiscard]] int write_lock_bits(const isp_instruction& lock);
 // ISP_SIGNATURE_BYTES into `buffer`, up to the first failed read.
-int read_signature(uint8_t* buffer);
+[[nodiscard]] int read_signature(uint8_t* buffer);

@@ -45,4 +45,4 @@ constexpr unsigned ISP_SIGNATURE_BYTES = 4;
 void isp_opcode(const isp_instruction& instruction);
 // Sends the shared frame's four bytes, the answer into `rx` when given, then
 // waits as the row says. 0 or 1 as spi_transfer.
-int isp_transfer(const isp_instruction& instruction, uint8_t* rx);
+[[nodiscard]] int isp_transfer(const isp_instruction& instruction, uint8_t* rx);

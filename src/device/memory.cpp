@@ -88,25 +88,25 @@ int fill_block(uint8_t value, uint16_t adr0, uint16_t num, uint8_t region)
     return write_range(&value, 0, adr0, num, region);
 }
 
-int read_block(uint8_t* destination, uint16_t adr0, uint16_t num, uint8_t region)
+block_status read_block(uint8_t* destination, uint16_t adr0, uint16_t num, uint8_t region)
 {
-    int result = 0;
-    for (unsigned i = 0; i < num && result != 2; ++i) {
+    block_status result = BLOCK_BLANK;
+    for (unsigned i = 0; i < num && result != BLOCK_READ_FAILED; ++i) {
         tell_progress(BLOCK_READ, i, num);
         if (read_byte(static_cast<uint16_t>(adr0 + i), destination[i], region) != 0)
-            result = 2;
+            result = BLOCK_READ_FAILED;
         else if (destination[i] != 0xFF)
-            result = 1;
+            result = BLOCK_DATA;
     }
     tell_progress(BLOCK_READ, num, num);
     return result;
 }
 
-int verify_block(const uint8_t* expected, uint8_t* read_back, uint16_t adr0, uint16_t num,
-                 uint8_t region)
+block_status verify_block(const uint8_t* expected, uint8_t* read_back, uint16_t adr0,
+                          uint16_t num, uint8_t region)
 {
-    int r = read_block(read_back, adr0, num, region);
-    if (r <= 1 && num > 0 && std::memcmp(expected, read_back, num) != 0)
-        r = 3;
+    const block_status r = read_block(read_back, adr0, num, region);
+    if (r != BLOCK_READ_FAILED && num > 0 && std::memcmp(expected, read_back, num) != 0)
+        return BLOCK_DIFFER;
     return r;
 }

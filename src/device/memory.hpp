@@ -17,10 +17,21 @@ enum block_kind { BLOCK_READ, BLOCK_WRITE };
 using block_progress_fn = void (*)(block_kind kind, unsigned done, unsigned total);
 extern block_progress_fn memory_progress;
 
-int write_byte(uint16_t address, uint8_t value, uint8_t region);
-int read_byte(uint16_t address, uint8_t& destination, uint8_t region);
-int write_block(const uint8_t* source, uint16_t adr0, uint16_t num, uint8_t region);
-int fill_block(uint8_t value, uint16_t adr0, uint16_t num, uint8_t region);
-int read_block(uint8_t* destination, uint16_t adr0, uint16_t num, uint8_t region);
-int verify_block(const uint8_t* expected, uint8_t* read_back, uint16_t adr0, uint16_t num,
-                 uint8_t region);
+// What read_block and verify_block found.
+enum block_status : int {
+    BLOCK_BLANK = 0,        // every byte read, each 0xFF; also an empty range
+    BLOCK_DATA = 1,         // every byte read (and equal to the buffer), some not 0xFF
+    BLOCK_READ_FAILED = 2,  // a read failed; reading stopped there, nothing was compared
+    BLOCK_DIFFER = 3,       // every byte read, and they differ from the buffer
+};
+
+// 0, or 1 when a transfer failed; the writes stop at the first failure.
+[[nodiscard]] int write_byte(uint16_t address, uint8_t value, uint8_t region);
+// `destination` is written only on 0.
+[[nodiscard]] int read_byte(uint16_t address, uint8_t& destination, uint8_t region);
+[[nodiscard]] int write_block(const uint8_t* source, uint16_t adr0, uint16_t num, uint8_t region);
+[[nodiscard]] int fill_block(uint8_t value, uint16_t adr0, uint16_t num, uint8_t region);
+[[nodiscard]] block_status read_block(uint8_t* destination, uint16_t adr0, uint16_t num,
+                                      uint8_t region);
+[[nodiscard]] block_status verify_block(const uint8_t* expected, uint8_t* read_back, uint16_t adr0,
+                                        uint16_t num, uint8_t region);

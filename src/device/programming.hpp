@@ -10,7 +10,7 @@ constexpr uint8_t CTRL_BREAK_INT = 0x23;
 // high, and the data register at 0xF0: RESET low, D1 to D3 low, D4 to D7 high.
 void hold_in_reset();
 
-int enter_programming();
-int programming_enable();
+[[nodiscard]] int enter_programming();
+[[nodiscard]] int programming_enable();
 void reset_pulse(uint32_t duration);
 void leave_programming();

@@ -27,5 +27,5 @@ void spi_defaults();
 // Makes each of the three waits around the clock's edges at least `least`
 // ticks: for chips on a slow clock, whose SCK phases must last longer.
 void spi_sck_delay(ticks least);
-int spi_transfer(const uint8_t* tx, uint8_t* rx, uint16_t nbits);
-int read_miso();
+[[nodiscard]] int spi_transfer(const uint8_t* tx, uint8_t* rx, uint16_t nbits);
+[[nodiscard]] int read_miso();

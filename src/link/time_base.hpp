@@ -27,7 +27,7 @@ void tb_install();
 void tb_remove();
 timestamp tb_now();
 void deadline_start(deadline& d, ticks duration);
-int deadline_expired(const deadline& d);
+[[nodiscard]] int deadline_expired(const deadline& d);
 void tb_wait(ticks duration);
 
 // The ticks in `us` microseconds, rounded up to a whole tick.

@@ -141,8 +141,9 @@ device_trace run_device_op(const device_setup& setup, const std::vector<uint8_t>
     std::copy(flash.begin(), flash.end(), bench.state.flash.begin());
     std::copy(eeprom.begin(), eeprom.end(), bench.state.eeprom.begin());
     tb_install();
-    if (setup.entered)
-        enter_programming();
+    if (setup.entered) {
+        EXPECT_EQ(enter_programming(), 0) << "the failing edge comes after entry";
+    }
 
     device_trace trace{0, {}, {}};
     const std::vector<port_access>& accesses = bench.pc->accesses();

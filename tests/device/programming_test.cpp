@@ -51,7 +51,7 @@ TEST_F(programming_test, entry_raises_the_lines_resets_and_sends_programming_ena
 TEST_F(programming_test, entry_holds_reset_high_then_low_100_ms_each_and_waits_20_ms)
 {
     start();
-    enter_programming();
+    ASSERT_EQ(enter_programming(), 0);
     const uint64_t raised = data_write_time(0xF1);
     const uint64_t lowered = data_write_time(0xF0);
     const uint64_t enable_done = bench->wire_bytes().back().time_ns;
