@@ -19,6 +19,9 @@
 #include "link/port_lines.hpp"
 #include "link/spi.hpp"
 #include "link/time_base.hpp"
+#include "pc/pc.hpp"
+
+static_assert(IMAGE_MAX_SIZE == FLASH_SIZE, "an image map holds the whole flash");
 
 namespace {
 
@@ -338,6 +341,8 @@ void lpt1200_main(int argc, char** argv)
     tb_install();
     spi_defaults();
     spi_sck_delay(ticks_for_us(front_options.sck_delay_us));
+    // From entry on, a signal holds the chip in reset.
+    vector_set(CTRL_BREAK_INT, hold_in_reset);
     if (enter_programming() != 0) {
         std::printf("\n\tInit error\n");
         report_reason("SCK did not read back high on the port at " +

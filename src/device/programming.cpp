@@ -1,16 +1,16 @@
 // The chip enters programming mode when Programming Enable arrives with RESET
 // held low; the answer is not examined, only the clock's read-back can fail.
-// A run cut short by a signal (Ctrl-Break, INT 23h, whose handler runs before
-// the process ends) holds the chip in reset instead of releasing it: its
-// memory may be half written, and the end-of-run sequence would raise SCK,
-// whose edge could complete the instruction the signal cut.
+// A run cut short by a signal (Ctrl-Break, INT 23h, whose handler the run
+// sequence points at hold_in_reset before entry) holds the chip in reset
+// instead of releasing it: its memory may be half written, and the
+// end-of-run sequence would raise SCK, whose edge could complete the
+// instruction the signal cut.
 #include "device/programming.hpp"
 
 #include "device/instructions.hpp"
 #include "link/port_lines.hpp"
 #include "link/spi.hpp"
 #include "link/time_base.hpp"
-#include "pc/pc.hpp"
 
 void hold_in_reset()
 {
@@ -21,7 +21,6 @@ void hold_in_reset()
 
 int enter_programming()
 {
-    vector_set(CTRL_BREAK_INT, hold_in_reset);
     ctrl_lines(SCK, OP_CLEAR);
     ctrl_lines(MOSI | MISO | CTL3, OP_SET);
     data_lines(0xF1, 0xFF);

@@ -7,15 +7,16 @@
 #include <cstdint>
 #include <string>
 
-#include "device/memory.hpp"
-
 constexpr uint8_t IMAGE_FILL = 0xFF;
+// The largest memory an image is for, the flash; the run sequence holds the
+// two to one size.
+constexpr uint16_t IMAGE_MAX_SIZE = 1024;
 
 // What a file gives for one memory, by address: the bytes it holds, and which
 // they are. Every other byte is IMAGE_FILL and not held.
 struct image_map {
-    uint8_t bytes[FLASH_SIZE];
-    bool held[FLASH_SIZE];
+    uint8_t bytes[IMAGE_MAX_SIZE];
+    bool held[IMAGE_MAX_SIZE];
 };
 
 enum image_status {

@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "device/memory.hpp"
 #include "image/image.hpp"
 #include "support/temp_dir.hpp"
 

@@ -10,6 +10,7 @@
 #include <map>
 #include <vector>
 
+#include "device/memory.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
