@@ -1,4 +1,4 @@
-// The shared options (--sck-delay, --help, --version), the parser both programs use for
+// The shared options (--sck-delay, --strict, --help, --version), the parser both programs use for
 // their options and the help text built from the same tables.
 #include "cli/options.hpp"
 
@@ -23,6 +23,12 @@ int set_version(const std::string&, std::string&)
     return 0;
 }
 
+int set_strict(const std::string&, std::string&)
+{
+    front_options.strict = true;
+    return 0;
+}
+
 constexpr int32_t SCK_DELAY_MAX_US = 1000000;
 
 int set_sck_delay(const std::string& value, std::string& error)
@@ -41,6 +47,10 @@ constexpr option_row shared_rows[] = {
      "wait at least US microseconds before and after each edge of SCK,\n"
      "0 to 1000000 (default 0); a chip on a slow clock needs it",
      set_sck_delay},
+    {"--strict", nullptr,
+     "end with status 1 when an operation failed, 3 when a verify found\n"
+     "differences, 4 when check found a memory not blank",
+     set_strict},
     {"--help", nullptr, "this text", set_help},
     {"--version", nullptr, "the program's name and version", set_version},
 };

@@ -21,6 +21,7 @@ struct front_options_record {
     bool help = false;
     bool version = false;
     uint32_t sck_delay_us = 0;  // the least wait around each edge of SCK
+    bool strict = false;        // a result that is not success ends with a status of its own
 };
 
 extern front_options_record front_options;

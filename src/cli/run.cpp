@@ -30,6 +30,19 @@ uint8_t* verify_buf = nullptr;
 // The file of wf, we, vf and ve, by address.
 image_map file_map;
 
+// What --strict makes the exit status: the command's result.
+constexpr int RESULT_FAILED = 1;
+constexpr int RESULT_DIFFERENT = 3;
+constexpr int RESULT_NOT_BLANK = 4;
+int run_result = 0;
+
+// A failed operation outweighs any finding.
+void note_result(int result)
+{
+    if (result != 0 && (run_result == 0 || result == RESULT_FAILED))
+        run_result = result;
+}
+
 [[noreturn]] void fatal_exit(int status)
 {
     tb_remove();
@@ -75,8 +88,10 @@ void report_transfer_failure()
 void chip_result(int status)
 {
     result_line(status);
-    if (status != 0)
+    if (status != 0) {
+        note_result(RESULT_FAILED);
         report_transfer_failure();
+    }
 }
 
 void report_file(const std::string& reason)
@@ -200,10 +215,14 @@ void verify_command()
     std::printf("Ok.\n\tData verify: adr0=%d, num=%d ... ", cmd_request.adr0, cmd_request.num);
     const int r = verify_held();
     std::printf("%s\n", r <= 1 ? "Ok." : "Error.");
-    if (r == 2)
+    if (r == 2) {
+        note_result(RESULT_FAILED);
         report_transfer_failure();
-    if (r == 3)
+    }
+    if (r == 3) {
+        note_result(RESULT_DIFFERENT);
         report_differences();
+    }
 }
 
 // A failed read is the result: the output file is then left alone.
@@ -222,8 +241,10 @@ void read_command()
     const int status = image_save(data_buf, cmd_request.adr0, cmd_request.num,
                                   cmd_request.file_name, reason);
     result_line(status);
-    if (status != 0)
+    if (status != 0) {
+        note_result(RESULT_FAILED);
         report_file(reason);
+    }
 }
 
 void signature_command()
@@ -231,8 +252,10 @@ void signature_command()
     const int rc = read_signature(data_buf);
     std::printf("\n\tChip  : %.2X %.2X %.2X", data_buf[0], data_buf[1], data_buf[2]);
     std::printf(", rc=%.2x, %s\n", static_cast<unsigned>(rc), result_word(rc));
-    if (rc != 0)
+    if (rc != 0) {
+        note_result(RESULT_FAILED);
         report_transfer_failure();
+    }
 }
 
 void check_command()
@@ -243,8 +266,12 @@ void check_command()
     std::printf("Flash: %s", flash == 0 ? "Ok, " : "Error, ");
     const int eeprom = read_block(data_buf, 0, EEPROM_SIZE, REGION_EEPROM);
     std::printf("EEPROM: %s\n", eeprom == 0 ? "Ok." : "Error.");
-    if (flash == 2 || eeprom == 2)
+    if (flash == 2 || eeprom == 2) {
+        note_result(RESULT_FAILED);
         report_transfer_failure();
+    }
+    if (flash == 1 || eeprom == 1)
+        note_result(RESULT_NOT_BLANK);
 }
 
 void erase_eeprom_command()
@@ -336,8 +363,9 @@ void lpt1200_main(int argc, char** argv)
     const std::vector<std::string> typed(argv, argv + argc);
     for (int i = 1; i < argc; ++i)
         lower_case(argv[i]);
+    // The port list is a result; a port that is not detected is a failure.
     if (select_port(argv[1]) == 0)
-        std::exit(0);
+        std::exit(front_options.strict && argv[1][0] != '?' ? RESULT_FAILED : 0);
     tb_install();
     spi_defaults();
     spi_sck_delay(ticks_for_us(front_options.sck_delay_us));
@@ -353,5 +381,5 @@ void lpt1200_main(int argc, char** argv)
     parse_words(argc, argv, typed);
     perform(cmd_request.code);
     leave_programming();
-    fatal_exit(0);
+    fatal_exit(front_options.strict ? run_result : 0);
 }

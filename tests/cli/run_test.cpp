@@ -323,6 +323,50 @@ TEST_F(run_test, a_file_that_fails_part_way_sends_nothing_to_the_chip)
     EXPECT_EQ(r.err.find("Write Program Memory"), std::string::npos) << r.err;
 }
 
+// With --strict the status tells the result, and the texts stay as they are.
+TEST_F(run_test, strict_statuses_follow_the_result)
+{
+    write_file("a.bin", {0x12, 0x34});
+    write_file("b.bin", {0x12, 0x35});
+    const struct {
+        std::vector<std::string> options;
+        std::vector<std::string> words;
+        int plain;
+        int strict;
+    } cases[] = {
+        {{}, {"erase"}, 0, 0},
+        {{}, {"check"}, 0, 0},
+        {{}, {"rf", "blank.bin", "0", "4"}, 0, 0},
+        {{}, {"wf", "a.bin"}, 0, 0},
+        {{}, {"vf", "a.bin"}, 0, 0},
+        {{}, {"check"}, 0, 4},
+        {{}, {"vf", "b.bin"}, 0, 3},
+        {{"--short-sck-after", "40"}, {"vf", "b.bin"}, 0, 1},
+        {{"--short-sck-after", "40"}, {"check"}, 0, 1},
+        {{"--short-sck-after", "40"}, {"sign"}, 0, 1},
+        {{"--short-sck-after", "40"}, {"erase"}, 0, 1},
+        {{"--short-sck-after", "40"}, {"wf", "a.bin"}, 0, 1},
+        {{}, {"rf", "no/dir/x.bin"}, 0, 1},
+        {{}, {"2", "sign"}, 0, 1},
+        {{}, {"?"}, 0, 0},
+        {{}, {"rst"}, 0, 0},
+        {{"--adapter", "none"}, {"sign"}, 1, 1},
+        {{}, {"wf", "missing.bin"}, 1, 1},
+        {{}, {"bogus"}, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words[0] + (c.options.empty() ? "" : " " + c.options[0]));
+        const sim_run plain = run(c.words, c.options);
+        std::vector<std::string> strict = {"--strict"};
+        strict.insert(strict.end(), c.options.begin(), c.options.end());
+        const sim_run judged = run(c.words, strict);
+        EXPECT_EQ(plain.status, c.plain);
+        EXPECT_EQ(judged.status, c.strict);
+        EXPECT_EQ(judged.out, plain.out);
+        EXPECT_EQ(judged.err, plain.err);
+    }
+}
+
 // Killed in its write, the run has already put out the write's announcement:
 // nothing waits in a buffer for the end of the run.
 TEST_F(run_test, stdout_into_a_pipe_shows_each_announcement_while_its_operation_runs)

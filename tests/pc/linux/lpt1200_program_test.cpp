@@ -77,6 +77,8 @@ TEST(lpt1200_program, runs_that_need_no_port_acquire_nothing)
         {{"?x", "wf", "file"}, port_list(lpt_table_read("/")), 0, ""},
         {{"0x0", "sign"}, NOT_DETECTED, 0, "lpt1200: 0x0000 is not a port address\n"},
         {{"5", "rst"}, NOT_DETECTED, 0, "lpt1200: '5' names none of LPT1 to LPT4\n"},
+        {{"--strict", "5", "rst"}, NOT_DETECTED, 1, "lpt1200: '5' names none of LPT1 to LPT4\n"},
+        {{"--strict", "?"}, port_list(lpt_table_read("/")), 0, ""},
         {{"--help", "0x378", "rst"}, "Usage: lpt1200 [OPTION...] [--] [PORT] COMMAND", 0, ""},
         {{"--version", "0x378", "rst"}, "lpt1200 " LPT1200_VERSION "\n", 0, ""},
     };
