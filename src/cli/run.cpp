@@ -178,15 +178,16 @@ void write_command()
     chip_result(write_held());
 }
 
-// As verify_block over the held bytes: 3 when any differ, else 1 when any
-// is not 0xFF; 2 at once when a read fails.
-int verify_held()
+// As verify_block over the held bytes: BLOCK_DIFFER when any differ, else
+// BLOCK_DATA when any is not 0xFF; BLOCK_READ_FAILED at once when a read
+// fails.
+block_status verify_held()
 {
-    int result = 0;
+    block_status result = BLOCK_BLANK;
     for (const held_run& run : held_runs()) {
-        const int r = verify_block(file_map.bytes + run.start, verify_buf + run.start, run.start,
-                                   run.length, region_of(cmd_request.code));
-        if (r == 2)
+        const block_status r = verify_block(file_map.bytes + run.start, verify_buf + run.start,
+                                            run.start, run.length, region_of(cmd_request.code));
+        if (r == BLOCK_READ_FAILED)
             return r;
         result = std::max(result, r);
     }
@@ -213,13 +214,13 @@ void verify_command()
 {
     load_file();
     std::printf("Ok.\n\tData verify: adr0=%d, num=%d ... ", cmd_request.adr0, cmd_request.num);
-    const int r = verify_held();
-    std::printf("%s\n", r <= 1 ? "Ok." : "Error.");
-    if (r == 2) {
+    const block_status r = verify_held();
+    std::printf("%s\n", r <= BLOCK_DATA ? "Ok." : "Error.");
+    if (r == BLOCK_READ_FAILED) {
         note_result(RESULT_FAILED);
         report_transfer_failure();
     }
-    if (r == 3) {
+    if (r == BLOCK_DIFFER) {
         note_result(RESULT_DIFFERENT);
         report_differences();
     }
@@ -229,13 +230,13 @@ void verify_command()
 void read_command()
 {
     std::printf("\n\tData read: adr0=%d, num=%d ... ", cmd_request.adr0, cmd_request.num);
-    const int r = read_block(data_buf, cmd_request.adr0, cmd_request.num,
-                             region_of(cmd_request.code));
-    if (r == 2) {
+    const block_status r = read_block(data_buf, cmd_request.adr0, cmd_request.num,
+                                      region_of(cmd_request.code));
+    if (r == BLOCK_READ_FAILED) {
         chip_result(r);
         return;
     }
-    std::printf("Ok%s", r == 0 ? ", Empty." : ".");
+    std::printf("Ok%s", r == BLOCK_BLANK ? ", Empty." : ".");
     std::printf("\n\tSave data to file \"%s\" ... ", cmd_request.file_name);
     std::string reason;
     const int status = image_save(data_buf, cmd_request.adr0, cmd_request.num,
@@ -262,15 +263,15 @@ void check_command()
 {
     signature_command();
     std::printf("\n\tCheck memory ... ");
-    const int flash = read_block(data_buf, 0, FLASH_SIZE, REGION_FLASH);
+    const block_status flash = read_block(data_buf, 0, FLASH_SIZE, REGION_FLASH);
     std::printf("Flash: %s", flash == 0 ? "Ok, " : "Error, ");
-    const int eeprom = read_block(data_buf, 0, EEPROM_SIZE, REGION_EEPROM);
+    const block_status eeprom = read_block(data_buf, 0, EEPROM_SIZE, REGION_EEPROM);
     std::printf("EEPROM: %s\n", eeprom == 0 ? "Ok." : "Error.");
-    if (flash == 2 || eeprom == 2) {
+    if (flash == BLOCK_READ_FAILED || eeprom == BLOCK_READ_FAILED) {
         note_result(RESULT_FAILED);
         report_transfer_failure();
     }
-    if (flash == 1 || eeprom == 1)
+    if (flash == BLOCK_DATA || eeprom == BLOCK_DATA)
         note_result(RESULT_NOT_BLANK);
 }
 
