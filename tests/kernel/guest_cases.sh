@@ -270,6 +270,17 @@ suite_lockdown() {
   run_cases lockdown_refuses_everyone
 }
 
+# The benchmark of the real clock: wf and rf of 1024 bytes and the cost of
+# one port access, timed here; its table is the case's output.
+case_real_clock() {
+  bench_kernel_guest /bin/lpt1200 /bin/bench_trap_access || problem "the benchmark failed"
+}
+
+suite_bench() {
+  load_parport
+  run_cases real_clock
+}
+
 run_cases() {
   local name
   for name in "$@"; do
