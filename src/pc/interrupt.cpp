@@ -1,5 +1,5 @@
 // Exit is not safe inside a signal handler, and a busy-waiting program never
-// blocks: polling at each port access ends it within microseconds. A signal
+// blocks: polling between port accesses ends it within microseconds. A signal
 // ignored when the program started (nohup, a shell's background job) was
 // ignored on purpose by whoever started it, and stays ignored.
 #include "pc/interrupt.hpp"

@@ -2,11 +2,11 @@
 // once (SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ,
 // SIGVTALRM, SIGPROF) during a run: the handler only notes the signal; the PC
 // looks for it between port accesses (the real one at every access, the
-// simulated one at every access that does more than read the timer, and at
-// least once per timer period), calls the handler of INT 23h (Ctrl-Break) as
-// DOS does on Ctrl-C, and ends the process through exit, so that everything
-// registered to run at exit (the time base's removal, the simulator's state
-// file) runs as on any other way out. Status 128 + the signal's number.
+// simulated one once per millisecond of its virtual time), calls the handler
+// of INT 23h (Ctrl-Break) as DOS does on Ctrl-C, and ends the process through
+// exit, so that everything registered to run at exit (the time base's
+// removal, the simulator's state file) runs as on any other way out. Status
+// 128 + the signal's number.
 #pragma once
 
 // Installs the handlers, except for a signal that is ignored already.

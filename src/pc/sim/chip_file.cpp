@@ -15,6 +15,7 @@
 //                          final XOR 0xFFFFFFFF)
 #include "pc/sim/chip_file.hpp"
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -39,14 +40,24 @@ constexpr size_t FILE_SIZE = CRC_AT + 4;
 constexpr uint8_t LOCK_LB1 = 0x01;
 constexpr uint8_t LOCK_LB2 = 0x02;
 
+// Every run checks the file once and writes it once: a byte at a time from
+// a table made when the program is compiled.
+constexpr std::array<uint32_t, 256> CRC_TABLE = [] {
+    std::array<uint32_t, 256> table{};
+    for (uint32_t n = 0; n < 256; ++n) {
+        uint32_t crc = n;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ ((crc & 1) ? 0xEDB88320u : 0u);
+        table[n] = crc;
+    }
+    return table;
+}();
+
 uint32_t crc32(const uint8_t* data, size_t size)
 {
     uint32_t crc = 0xFFFFFFFF;
-    for (size_t i = 0; i < size; ++i) {
-        crc ^= data[i];
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ ((crc & 1) ? 0xEDB88320u : 0u);
-    }
+    for (size_t i = 0; i < size; ++i)
+        crc = (crc >> 8) ^ CRC_TABLE[(crc ^ data[i]) & 0xFF];
     return crc ^ 0xFFFFFFFF;
 }
 

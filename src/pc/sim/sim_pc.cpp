@@ -5,7 +5,8 @@
 // A write of flash makes some five million accesses, nearly all of them the
 // time base reading the clock: latch the count, read its low byte, read its
 // high byte. Those three take the 8254's short way while nothing falls due (a
-// timer period end, a pacing point) and nothing is recorded. Every other
+// timer period end, the millisecond's look for a signal and at the wall
+// clock) and nothing is recorded. Every other
 // access, and these in any other case, goes the general way. Within a wait
 // (the time base says so) the clock moves over the readings that cannot end
 // it, in whole readings of three accesses, up to what falls due next: every
@@ -26,7 +27,8 @@ namespace {
 constexpr uint8_t UNMAPPED_READ = 0xFF;  // no device answers: the bus floats high
 constexpr uint64_t NEVER = UINT64_MAX;
 constexpr uint64_t NS_PER_S = 1000000000;
-constexpr uint64_t PACE_STEP_NS = 1000000;  // how often --realtime looks at the wall clock
+// How often the bus looks for a signal and, with --realtime, at the wall clock.
+constexpr uint64_t LOOK_STEP_NS = 1000000;
 constexpr uint8_t LATCH_CHANNEL_0 = 0x00;
 constexpr uint64_t NS_FIT = UINT64_MAX / PIT_INPUT_HZ;
 
@@ -104,7 +106,7 @@ struct sim_pc::impl {
     sim_config config;
     uint64_t now_ns = 0;
     uint64_t event_ns = 0;  // before this nothing falls due; 0 while recording
-    uint64_t pace_ns = NEVER;
+    uint64_t look_ns = LOOK_STEP_NS;
     uint64_t accesses = 0;
     uint64_t reading_tick = 0;        // the latch of the last reading of the clock
     uint64_t reading_end_ns = NEVER;  // when that reading's third access ends
@@ -122,10 +124,8 @@ sim_pc::impl::impl(const sim_config& config, chip_state& state, event_log& log, 
 {
     pit_reset(pit);
     vector_table_reset(vectors);
-    if (config.realtime) {
+    if (config.realtime)
         pacer.emplace();
-        pace_ns = PACE_STEP_NS;
-    }
     plan_events();
     uint16_t base = adapter_address(config);
     if (base == 0)
@@ -141,7 +141,6 @@ sim_pc::impl::impl(const sim_config& config, chip_state& state, event_log& log, 
 
 void sim_pc::impl::write(uint16_t address, uint8_t value)
 {
-    interrupt_poll();
     begin_access();
     if (pit_decodes(address))
         timer_write(address, value);
@@ -152,7 +151,6 @@ void sim_pc::impl::write(uint16_t address, uint8_t value)
 
 uint8_t sim_pc::impl::read(uint16_t address)
 {
-    interrupt_poll();
     begin_access();
     uint8_t value = UNMAPPED_READ;
     if (pit_decodes(address))
@@ -169,9 +167,10 @@ void sim_pc::impl::events()
 {
     interrupt_poll();
     pc_timer_deliver(pit, vectors, ticks());
-    if (now_ns >= pace_ns) {
-        pacer->wait_for(now_ns);
-        pace_ns = now_ns + PACE_STEP_NS;
+    if (now_ns >= look_ns) {
+        if (pacer)
+            pacer->wait_for(now_ns);
+        look_ns = now_ns + LOOK_STEP_NS;
     }
     plan_events();
 }
@@ -181,7 +180,7 @@ void sim_pc::impl::events()
 void sim_pc::impl::plan_events()
 {
     const uint64_t timer_ns = pit.ends_pending != 0 ? now_ns : ns_at_tick(pit.next_end);
-    event_ns = recording ? 0 : std::min(timer_ns, pace_ns);
+    event_ns = recording ? 0 : std::min(timer_ns, look_ns);
 }
 
 // Only a write that moves the next period end needs a new plan.

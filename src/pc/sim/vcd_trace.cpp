@@ -1,10 +1,11 @@
 // Writing the VCD: the header naming the lines, their values at time 0, then
 // a timestamp and the changed lines for each change. The text is built in a
 // buffer of our own: a full write of flash changes the lines some 100,000
-// times, and a call into stdio per character would cost more than the run.
+// times, and a call into stdio per change would cost more than the run.
 #include "pc/sim/vcd_trace.hpp"
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 
 namespace {
@@ -22,6 +23,9 @@ constexpr line_name LINES[] = {
 };
 
 char identifier(size_t index) { return static_cast<char>('!' + index); }
+
+// '#', the 20 digits of the largest time, the newline.
+constexpr size_t LONGEST_TIME = 22;
 
 }  // namespace
 
@@ -66,23 +70,30 @@ void vcd_trace::start(uint16_t lines)
     last_time_ns = 0;
 }
 
+// A change is written straight into the buffer, its room made once: with a
+// flash write's 100,000 changes this is most of what a traced run adds.
 void vcd_trace::write_changes(uint64_t time_ns, uint16_t lines)
 {
+    constexpr size_t LONGEST_CHANGE = LONGEST_TIME + 3 * std::size(LINES);
+    if (sizeof buffer - used < LONGEST_CHANGE)
+        flush();
     if (time_ns != last_time_ns)
         put_time(time_ns);
     const uint16_t changed = static_cast<uint16_t>(lines ^ current);
     for (size_t i = 0; i < std::size(LINES); ++i) {
         if ((changed & LINES[i].bit) == 0)
             continue;
-        put_char((lines & LINES[i].bit) != 0 ? '1' : '0');
-        put_char(identifier(i));
-        put_char('\n');
+        buffer[used++] = (lines & LINES[i].bit) != 0 ? '1' : '0';
+        buffer[used++] = identifier(i);
+        buffer[used++] = '\n';
     }
     current = lines;
 }
 
 int vcd_trace::finish(uint64_t time_ns, std::string& error)
 {
+    if (sizeof buffer - used < LONGEST_TIME)
+        flush();
     if (time_ns != last_time_ns)
         put_time(time_ns);
     flush();
@@ -103,19 +114,15 @@ void vcd_trace::put(const char* text)
         put_char(*text);
 }
 
+// The caller has made room for LONGEST_TIME characters.
 void vcd_trace::put_time(uint64_t time_ns)
 {
     last_time_ns = time_ns;
-    char digits[24];
-    size_t n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + time_ns % 10);
-        time_ns /= 10;
-    } while (time_ns != 0);
-    put_char('#');
-    while (n > 0)
-        put_char(digits[--n]);
-    put_char('\n');
+    char* at = buffer + used;
+    *at++ = '#';
+    at = std::to_chars(at, buffer + sizeof buffer, time_ns).ptr;
+    *at++ = '\n';
+    used = static_cast<size_t>(at - buffer);
 }
 
 void vcd_trace::flush()

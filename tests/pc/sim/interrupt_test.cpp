@@ -1,8 +1,9 @@
 // A signal to lpt1200-sim in the middle of a write, paced to the wall clock
 // as a real one would run: the status, the time base, and a chip state file
 // that is whole, holds exactly the bytes written before the signal and the
-// port's lines holding the chip in reset; and a
-// hang-up that was ignored when the run started (nohup), which stays ignored.
+// port's lines holding the chip in reset; a hang-up that was ignored when the
+// run started (nohup), which stays ignored; and how soon the simulated PC,
+// running flat out, takes a signal.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +13,9 @@
 #include <vector>
 
 #include "link/port_lines.hpp"
+#include "pc/interrupt.hpp"
 #include "pc/sim/chip_file.hpp"
+#include "pc/sim/sim_pc.hpp"
 #include "support/run_sim.hpp"
 #include "support/temp_dir.hpp"
 
@@ -102,6 +105,38 @@ TEST(Interruption, AHangUpIgnoredAtTheStartStaysIgnored)
     std::string error;
     ASSERT_EQ(chip_file_load(chip, state, error), 0) << error;
     EXPECT_TRUE(std::equal(data.begin(), data.end(), state.flash.begin()));
+}
+
+// The simulated PC looks for a signal once per millisecond of virtual time,
+// on a bus that only reads the timer as well as on one that drives the port.
+TEST(Interruption, TheSimulatedPcTakesASignalWithinAMillisecondOfVirtualTime)
+{
+    const struct {
+        uint16_t address;
+        uint64_t io_time_ns;
+    } cases[] = {{0x379, 1000}, {0x37A, 7}, {0x40, 1000}, {0x40, 250}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        EXPECT_EXIT(
+            {
+                chip_state state = blank_chip_state();
+                event_log log;
+                sim_pc pc({.io_time_ns = c.io_time_ns}, state, log);
+                pc.port_out(0x43, 0x34);
+                pc.port_out(0x40, 0x00);
+                pc.port_out(0x40, 0x00);
+                interrupt_install();
+                std::raise(SIGTERM);
+                const uint64_t signalled_ns = pc.now_ns();
+                while (pc.now_ns() - signalled_ns <= 1000000) {
+                    if (c.address == 0x40)
+                        pc.port_out(0x43, 0x00);
+                    pc.port_in(c.address);
+                }
+                std::_Exit(0);
+            },
+            ::testing::ExitedWithCode(128 + SIGTERM), "");
+    }
 }
 
 }  // namespace
