@@ -19,12 +19,6 @@ constexpr int MAX_LINKS = 40;  // as the kernel follows in a path
 constexpr unsigned NAME_ATTEMPTS = 100;
 const char* const TEMP_PREFIX = "/.lpt1200-";
 
-std::string folder_of(const std::string& path)
-{
-    const std::string folder = std::filesystem::path(path).parent_path().string();
-    return folder.empty() ? "." : folder;
-}
-
 // Six letters and digits, different for every call of every process.
 std::string temp_suffix()
 {
@@ -111,7 +105,7 @@ int give_name(file_replacement& r)
 {
     const std::string proc_path = "/proc/self/fd/" + std::to_string(r.fd);
     for (unsigned attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
-        const std::string name = folder_of(r.target) + TEMP_PREFIX + temp_suffix();
+        const std::string name = file_folder(r.target) + TEMP_PREFIX + temp_suffix();
         const int err = link_unnamed(r.fd, proc_path, name);
         if (err == 0) {
             r.temp_name = name;
@@ -123,9 +117,26 @@ int give_name(file_replacement& r)
     return EEXIST;
 }
 
+// The contents, the mode, and both on the disk.
+int complete(const file_replacement& r, const uint8_t* data, size_t size)
+{
+    int err = file_write_all(r.fd, data, size);
+    if (err == 0)
+        err = set_mode(r);
+    if (err == 0 && fsync(r.fd) != 0)
+        err = errno;
+    return err;
+}
+
 bool tmpfile_unsupported(int err) { return err == EOPNOTSUPP || err == EISDIR || err == EINVAL; }
 
 }  // namespace
+
+std::string file_folder(const std::string& path)
+{
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    return folder.empty() ? "." : folder;
+}
 
 int file_open_regular(const char* name, std::FILE*& file)
 {
@@ -205,8 +216,8 @@ int file_replacement_begin(const std::string& target, mode_t new_mode, file_repl
     } else {
         r.mode = new_mode;
     }
-    const std::string folder = folder_of(target);
-    r.fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    const std::string folder = file_folder(target);
+    r.fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (r.fd >= 0)
         return 0;
     if (!tmpfile_unsupported(errno))
@@ -221,11 +232,7 @@ int file_replacement_begin(const std::string& target, mode_t new_mode, file_repl
 
 int file_replacement_commit(file_replacement& r, const uint8_t* data, size_t size)
 {
-    int err = file_write_all(r.fd, data, size);
-    if (err == 0)
-        err = set_mode(r);
-    if (err == 0 && fsync(r.fd) != 0)
-        err = errno;
+    int err = complete(r, data, size);
     if (err == 0 && r.temp_name.empty())
         err = give_name(r);
     if (close(r.fd) != 0 && err == 0)

@@ -22,6 +22,9 @@ int file_open_regular(const char* name, std::FILE*& file);
 // followed (a relative link from the link's own folder). 0 or an errno value.
 int file_final_target(const std::string& path, std::string& target);
 
+// The folder that holds `path`: "." for a bare name.
+std::string file_folder(const std::string& path);
+
 // 0 or an errno value; EINTR and short writes are taken care of.
 int file_write_all(int fd, const uint8_t* data, size_t size);
 

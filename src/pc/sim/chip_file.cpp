@@ -25,6 +25,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "pc/files.hpp"
+
 namespace {
 
 constexpr char MAGIC[8] = {'L', 'P', 'T', '1', '2', '0', '0', 'C'};
@@ -37,6 +39,7 @@ constexpr size_t FLASH_AT = 12;
 constexpr size_t EEPROM_AT = FLASH_AT + SIM_FLASH_SIZE;
 constexpr size_t CRC_AT = EEPROM_AT + SIM_EEPROM_SIZE;
 constexpr size_t FILE_SIZE = CRC_AT + 4;
+static_assert(FILE_SIZE == CHIP_FILE_SIZE);
 constexpr uint8_t LOCK_LB1 = 0x01;
 constexpr uint8_t LOCK_LB2 = 0x02;
 
@@ -144,41 +147,20 @@ int read_all(int fd, uint8_t* buf, size_t capacity, size_t& size)
     return 0;
 }
 
-// 0 or an errno value.
-int write_all(int fd, const uint8_t* data, size_t size)
-{
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = write(fd, data + done, size - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return 0;
-}
-
 constexpr int NOT_REGULAR = -1;
 
 // A FIFO or device would block or never end: only regular files are chip files.
 // 0, NOT_REGULAR or an errno value.
-int read_file(const std::string& path, uint8_t* buf, size_t capacity, size_t& size)
+int read_open_file(int fd, uint8_t* buf, size_t capacity, size_t& size)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return errno;
     struct stat st;
-    int err = fstat(fd, &st) != 0 ? errno : 0;
-    if (err == 0 && S_ISDIR(st.st_mode))
-        err = EISDIR;
-    else if (err == 0 && !S_ISREG(st.st_mode))
-        err = NOT_REGULAR;
-    if (err == 0)
-        err = read_all(fd, buf, capacity, size);
-    close(fd);
-    return err;
+    if (fstat(fd, &st) != 0)
+        return errno;
+    if (S_ISDIR(st.st_mode))
+        return EISDIR;
+    if (!S_ISREG(st.st_mode))
+        return NOT_REGULAR;
+    return read_all(fd, buf, capacity, size);
 }
 
 std::string home_dir()
@@ -210,13 +192,23 @@ int chip_file_load(const std::string& path, chip_state& state, std::string& erro
 {
     if (path.empty())
         return fail(error, "no chip file given");
-    uint8_t buf[FILE_SIZE + 1];
-    size_t size = 0;
-    const int err = read_file(path, buf, sizeof buf, size);
-    if (err == ENOENT) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0 && errno == ENOENT) {
         state = blank_chip_state();
         return 0;
     }
+    if (fd < 0)
+        return read_error(path, errno, error);
+    const int status = chip_file_read(fd, path, state, error);
+    close(fd);
+    return status;
+}
+
+int chip_file_read(int fd, const std::string& path, chip_state& state, std::string& error)
+{
+    uint8_t buf[FILE_SIZE + 1];
+    size_t size = 0;
+    const int err = read_open_file(fd, buf, sizeof buf, size);
     if (err == NOT_REGULAR)
         return fail(error, "cannot read chip file " + path + ": not a regular file");
     if (err != 0)
@@ -229,30 +221,30 @@ int chip_file_load(const std::string& path, chip_state& state, std::string& erro
     return 0;
 }
 
+chip_file_bytes chip_file_encode(const chip_state& state)
+{
+    chip_file_bytes bytes;
+    encode(state, bytes.data());
+    return bytes;
+}
+
 // The new contents go to a fresh file beside the old one, which a rename then
-// replaces in one step: a failure at any point leaves the old file whole.
+// replaces in one step: a failure at any point leaves the old file whole. A
+// link is followed to the file it names.
 int chip_file_save(const std::string& path, const chip_state& state, std::string& error)
 {
     if (path.empty())
         return fail(error, "no chip file given");
-    uint8_t bytes[FILE_SIZE];
-    encode(state, bytes);
-    std::string temp = path + ".XXXXXX";
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        return write_error(path, errno, error);
-    int err = write_all(fd, bytes, sizeof bytes);
-    if (err == 0 && fsync(fd) != 0)
-        err = errno;
-    if (close(fd) != 0 && err == 0)
-        err = errno;
-    if (err == 0 && rename(temp.c_str(), path.c_str()) != 0)
-        err = errno;
-    if (err != 0) {
-        unlink(temp.c_str());
+    std::string target;
+    file_replacement replacement;
+    int err = file_final_target(path, target);
+    if (err == 0)
+        err = file_replacement_begin(target, CHIP_FILE_MODE, replacement);
+    if (err != 0)
         return write_error(path, err, error);
-    }
-    return 0;
+    const chip_file_bytes bytes = chip_file_encode(state);
+    err = file_replacement_commit(replacement, bytes.data(), bytes.size());
+    return err == 0 ? 0 : write_error(path, err, error);
 }
 
 std::string chip_file_default_path()

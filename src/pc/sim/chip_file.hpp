@@ -2,21 +2,37 @@
 // in full on load and replaced atomically on save.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <sys/types.h>
 
 #include "pc/sim/chip_state.hpp"
+
+constexpr size_t CHIP_FILE_SIZE = 1104;
+using chip_file_bytes = std::array<uint8_t, CHIP_FILE_SIZE>;
+
+// A chip file made by the simulator is the user's alone.
+constexpr mode_t CHIP_FILE_MODE = 0600;
 
 // 0: `state` holds the file's contents, or a blank chip when there is no file.
 // 1: the file cannot be read or is damaged; `error` says why, `state` is untouched.
 int chip_file_load(const std::string& path, chip_state& state, std::string& error);
 
+// As chip_file_load, from a file already open for reading at its start; a
+// missing file is then no blank chip. `path` names it in `error`.
+int chip_file_read(int fd, const std::string& path, chip_state& state, std::string& error);
+
+// The file's bytes for `state`.
+chip_file_bytes chip_file_encode(const chip_state& state);
+
 // Checks a whole file's bytes. 0: `state` holds them. 1: `error` says what is
 // damaged, `state` is untouched. Any bytes at all may be given.
 int chip_file_parse(const uint8_t* data, size_t size, chip_state& state, std::string& error);
 
-// 0: saved. 1: not saved, `error` says why; an existing file is left as it was.
+// 0: saved, a symbolic link followed to the file it names, an existing file's
+// mode kept. 1: not saved, `error` says why; an existing file is left as it was.
 int chip_file_save(const std::string& path, const chip_state& state, std::string& error);
 
 // $XDG_STATE_HOME/lpt1200/chip, else ~/.local/state/lpt1200/chip.

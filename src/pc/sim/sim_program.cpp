@@ -1,6 +1,7 @@
-// lpt1200-sim as a program: takes the simulator's options, builds the
-// simulated PC from them and the chip's state file, runs the programmer on
-// it, and when the process ends saves the chip's state and closes the trace.
+// lpt1200-sim as a program: takes the simulator's options, takes the chip's
+// state file for the run, builds the simulated PC from them, runs the
+// programmer on it, and when the process ends saves the chip's state and
+// closes the trace.
 #include "pc/sim/sim_program.hpp"
 
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "pc/interrupt.hpp"
 #include "pc/pc_machine.hpp"
 #include "pc/sim/chip_file.hpp"
+#include "pc/sim/chip_session.hpp"
 #include "pc/sim/event_log.hpp"
 #include "pc/sim/vcd_trace.hpp"
 
@@ -57,13 +59,6 @@ void make_default_directory()
                                         ignored);
 }
 
-int save_chip(std::string& error)
-{
-    if (run.options.chip_path.empty())
-        make_default_directory();
-    return chip_file_save(run.chip_path, run.state, error);
-}
-
 // Runs after the time base's own exit handler, which was registered later.
 void finish_at_exit()
 {
@@ -74,7 +69,7 @@ void finish_at_exit()
     run.log->note(end_ns, "end of run");
     std::string chip_error;
     std::string trace_error;
-    const bool chip_failed = save_chip(chip_error) != 0;
+    const bool chip_failed = chip_session_save(run.state, chip_error) != 0;
     const bool trace_failed = run.trace && run.trace->finish(end_ns, trace_error) != 0;
     if (chip_failed)
         fail(chip_error);
@@ -86,9 +81,10 @@ void load_chip()
 {
     run.chip_path =
         run.options.chip_path.empty() ? chip_file_default_path() : run.options.chip_path;
-    run.state = blank_chip_state();
+    if (run.options.chip_path.empty())
+        make_default_directory();
     std::string error;
-    if (chip_file_load(run.chip_path, run.state, error) != 0)
+    if (chip_session_open(run.chip_path, run.state, stderr, error) != 0)
         fail(error);
 }
 

@@ -241,11 +241,12 @@ TEST_F(SimProgram, ChipStateGoesWhereChipSays)
     EXPECT_FALSE(std::filesystem::exists(default_chip()));
 }
 
-TEST_F(SimProgram, ChipStateThatCannotBeSavedIsAnErrorAfterTheRun)
+// Found out before the run, so that no run's work is lost at its end.
+TEST_F(SimProgram, ChipStateThatCannotBeSavedIsAnErrorBeforeTheRun)
 {
     sim_run run = run_sim({"--chip", dir.file("missing/dir/chip"), "?"}, env());
     EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.out, "") << "the run itself took place";
+    EXPECT_EQ(run.out, "") << "the run did not take place";
     EXPECT_TRUE(is_one_error_line(run.err)) << run.err;
 }
 

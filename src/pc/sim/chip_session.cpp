@@ -1,0 +1,202 @@
+// The lock is flock(2) on the chip file itself, held through a descriptor
+// that stays open until the process ends, so the kernel releases it however
+// the run ends. A save replaces the file by rename, so a run that waited may
+// hold the lock of a file that has since been replaced: it then takes the
+// file that now has the name, until the two are the same. While there is no
+// file, its folder is locked instead, until the run that makes the file ends;
+// a run that does not get as far as its command leaves no file behind.
+#include "pc/sim/chip_session.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "pc/files.hpp"
+#include "pc/sim/chip_file.hpp"
+
+namespace {
+
+struct chip_session {
+    std::string path;    // as the user gave it
+    std::string target;  // the file at the end of any links
+    int fd = -1;         // locked, open until the process ends: the file or its folder
+    bool existed = false;
+    chip_file_bytes loaded = {};
+    file_replacement replacement;  // made at the start where it can have no name
+};
+
+chip_session session;
+
+int fail(std::string& error, const std::string& text)
+{
+    error = text;
+    return 1;
+}
+
+int read_error(int err, std::string& error)
+{
+    return fail(error, "cannot read chip file " + session.path + ": " + std::strerror(err));
+}
+
+int write_error(int err, std::string& error)
+{
+    return fail(error, "cannot write chip file " + session.path + ": " + std::strerror(err));
+}
+
+bool is_open_as(int fd, const std::string& path)
+{
+    struct stat opened = {};
+    struct stat named = {};
+    return fstat(fd, &opened) == 0 && stat(path.c_str(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// Read and written by this run: a file that may only be read is refused now,
+// when no work can be lost yet. 0 with `fd`, ENOENT for no file, else 1.
+int open_target(int& fd, std::string& error)
+{
+    struct stat st = {};
+    if (stat(session.target.c_str(), &st) != 0)
+        return errno == ENOENT ? ENOENT : read_error(errno, error);
+    if (S_ISDIR(st.st_mode))
+        return read_error(EISDIR, error);
+    if (!S_ISREG(st.st_mode))
+        return fail(error, "cannot read chip file " + session.path + ": not a regular file");
+    fd = open(session.target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd >= 0)
+        return 0;
+    const int err = errno;
+    if (err == ENOENT)
+        return ENOENT;
+    const int readable = open(session.target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (readable < 0)
+        return read_error(err, error);
+    close(readable);
+    return fail(error, "chip file " + session.path +
+                           " is read-only: the run could not save the chip (" +
+                           std::strerror(err) + ")");
+}
+
+bool exists(const std::string& path)
+{
+    struct stat st = {};
+    return stat(path.c_str(), &st) == 0;
+}
+
+int lock(int fd, std::FILE* notices, bool& told)
+{
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return 0;
+    if (errno != EWOULDBLOCK)
+        return errno;
+    if (!told && notices != nullptr)
+        std::fprintf(notices, "lpt1200-sim: waiting for chip file %s: another run is using it\n",
+                     session.path.c_str());
+    told = true;
+    while (flock(fd, LOCK_EX) != 0)
+        if (errno != EINTR)
+            return errno;
+    return 0;
+}
+
+bool still_named(int fd) { return is_open_as(fd, session.target); }
+bool still_missing(int) { return !exists(session.target); }
+
+// Locks `fd` and keeps it as the session's when `still` holds once the
+// lock is had; else closes it. 0, EAGAIN to look again, or 1.
+int hold(int fd, std::FILE* notices, bool& told, bool (*still)(int), std::string& error)
+{
+    const int err = lock(fd, notices, told);
+    if (err != 0) {
+        close(fd);
+        return read_error(err, error);
+    }
+    if (!still(fd)) {
+        close(fd);
+        return EAGAIN;
+    }
+    session.fd = fd;
+    return 0;
+}
+
+// 0 with session.fd locked on the file that has the name, or on its folder
+// while no file has it.
+int take(std::FILE* notices, std::string& error)
+{
+    bool told = false;
+    for (;;) {
+        int fd = -1;
+        int status = open_target(fd, error);
+        if (status == ENOENT) {
+            fd = open(file_folder(session.target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd < 0)
+                return write_error(errno, error);
+            session.existed = false;
+            status = hold(fd, notices, told, still_missing, error);
+        } else if (status == 0) {
+            session.existed = true;
+            status = hold(fd, notices, told, still_named, error);
+        }
+        if (status != EAGAIN)
+            return status;
+    }
+}
+
+// An unnamed new version is kept for the end; a named one would outlive a
+// killed run, so it only shows that the folder takes one, and is made again.
+int prepare_save(std::string& error)
+{
+    const int err = file_replacement_begin(session.target, CHIP_FILE_MODE, session.replacement);
+    if (err != 0)
+        return write_error(err, error);
+    if (!session.replacement.temp_name.empty())
+        file_replacement_abandon(session.replacement);
+    return 0;
+}
+
+}  // namespace
+
+int chip_session_open(const std::string& path, chip_state& state, std::FILE* notices,
+                      std::string& error)
+{
+    if (path.empty())
+        return fail(error, "no chip file given");
+    session.path = path;
+    const int err = file_final_target(path, session.target);
+    if (err != 0)
+        return read_error(err, error);
+    if (take(notices, error) != 0)
+        return 1;
+    chip_state loaded = blank_chip_state();
+    if (session.existed && chip_file_read(session.fd, path, loaded, error) != 0)
+        return 1;
+    if (prepare_save(error) != 0)
+        return 1;
+    state = loaded;
+    session.loaded = chip_file_encode(loaded);
+    return 0;
+}
+
+int chip_session_save(const chip_state& state, std::string& error)
+{
+    const chip_file_bytes bytes = chip_file_encode(state);
+    if (session.existed && bytes == session.loaded) {
+        file_replacement_abandon(session.replacement);
+        return 0;
+    }
+    if (session.replacement.fd < 0) {
+        const int err =
+            file_replacement_begin(session.target, CHIP_FILE_MODE, session.replacement);
+        if (err != 0)
+            return write_error(err, error);
+    }
+    const int err = file_replacement_commit(session.replacement, bytes.data(), bytes.size());
+    if (err != 0)
+        return write_error(err, error);
+    session.loaded = bytes;
+    session.existed = true;
+    return 0;
+}
