@@ -3,6 +3,8 @@
 // 32 bits of every instruction at their fixed cost in port accesses.
 #include "floor_model.hpp"
 
+#include <algorithm>
+
 namespace {
 
 constexpr uint64_t TIMER_HZ = 1193180;
@@ -33,11 +35,35 @@ void add_instructions(floor_cost& cost, uint64_t count)
 // A wait of N ticks: the deadline's first reading, then N ticks until a
 // reading finds it expired. How far the last reading overshoots is the
 // granularity of the checks, which the floor leaves out.
-void add_waits(floor_cost& cost, uint64_t count, unsigned ms)
+void add_wait_ticks(floor_cost& cost, uint64_t count, uint64_t ticks)
 {
     cost.timer_accesses += count * TB_NOW;
-    cost.wait_ticks += count * wait_ticks_for_ms(ms);
+    cost.wait_ticks += count * ticks;
 }
+
+void add_waits(floor_cost& cost, uint64_t count, unsigned ms)
+{
+    add_wait_ticks(cost, count, wait_ticks_for_ms(ms));
+}
+
+// The datasheet's t_WD_PROG and t_WD_ERASE, from the highest voltage down.
+struct supply_row {
+    uint32_t from_mv;
+    uint64_t write_us;
+    uint64_t erase_us;
+};
+constexpr supply_row SUPPLY_ROWS[] = {
+    {5000, 4000, 8000}, {4000, 6000, 12000}, {3600, 7000, 14000}, {0, 9000, 18000}};
+
+const supply_row& supply_for(uint32_t supply_mv)
+{
+    const supply_row* row = SUPPLY_ROWS;
+    while (supply_mv < row->from_mv)
+        ++row;
+    return *row;
+}
+
+uint64_t ticks_covering_us(uint64_t us) { return (us * TIMER_HZ + 999999) / 1000000; }
 
 // Lines raised, RESET high 100 ms, RESET low 100 ms, Programming Enable, 20 ms.
 void add_entry(floor_cost& cost)
@@ -59,13 +85,20 @@ void add_exit(floor_cost& cost)
 
 uint64_t wait_ticks_for_ms(unsigned ms) { return ms * TIMER_HZ / 1000 - 10; }
 
+uint64_t write_wait_ticks(uint32_t supply_mv) { return ticks_covering_us(supply_for(supply_mv).write_us); }
+
+uint64_t erase_wait_ticks(uint32_t supply_mv)
+{
+    return std::max(ticks_covering_us(supply_for(supply_mv).erase_us), wait_ticks_for_ms(10));
+}
+
 floor_cost run_floor(const command_shape& shape)
 {
     floor_cost cost{0, TB_INSTALL + TB_REMOVE, 0};
     add_entry(cost);
     add_instructions(cost, shape.reads + shape.writes + shape.erases);
-    add_waits(cost, shape.writes, 4);
-    add_waits(cost, shape.erases, 10);
+    add_wait_ticks(cost, shape.writes, write_wait_ticks(shape.supply_mv));
+    add_wait_ticks(cost, shape.erases, erase_wait_ticks(shape.supply_mv));
     cost.accesses += shape.erases * DATA_LINES;
     add_exit(cost);
     return cost;

@@ -9,8 +9,9 @@
 // What a command does between entering and leaving programming mode.
 struct command_shape {
     unsigned reads;   // instructions without a wait after them
-    unsigned writes;  // instructions each followed by the 4 ms write wait
-    unsigned erases;  // Chip Erase: the 10 ms wait, then RESET raised
+    unsigned writes;  // instructions each followed by the write wait
+    unsigned erases;  // Chip Erase: the erase wait, then RESET raised
+    uint32_t supply_mv = 5000;  // the chip's supply, which sets both waits
 };
 
 struct floor_cost {
@@ -21,6 +22,12 @@ struct floor_cost {
 
 // The named durations: the whole part of the nominal time in ticks, less 10.
 uint64_t wait_ticks_for_ms(unsigned ms);
+
+// The waits after a write and after Chip Erase at a supply voltage: the
+// datasheet's least time for the next lower voltage it tabulates, in whole
+// ticks rounded up; after Chip Erase at least the named 10 ms.
+uint64_t write_wait_ticks(uint32_t supply_mv);
+uint64_t erase_wait_ticks(uint32_t supply_mv);
 
 floor_cost run_floor(const command_shape& shape);
 

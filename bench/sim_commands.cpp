@@ -43,6 +43,9 @@ const std::vector<bench_command> commands = {
     {"ve 64", {}, {"ve", "eeprom.bin"}, {64, 0, 0}},
     {"re 64", {}, {"re", "eeprom.out"}, {64, 0, 0}},
     {"wf 1024 --trace", {"--trace", "run.vcd"}, {"wf", "flash.bin"}, {0, 1024, 0}},
+    // A chip at 3.2 V and a programmer told so: the floor has the longer waits.
+    {"erase at 3.2 V", {"--chip-supply", "3.2", "--supply", "3.2"}, {"erase"}, {0, 0, 1, 3200}},
+    {"wf 1024 at 3.2 V", {"--chip-supply", "3.2", "--supply", "3.2"}, {"wf", "flash.bin"}, {0, 1024, 0, 3200}},
 };
 
 struct row {
@@ -160,10 +163,10 @@ double fixed_cost_s(const std::string& sim, const scratch_dir& dir)
 void print_row(const bench_command& command, const row& r)
 {
     if (!r.problem.empty()) {
-        std::printf("| %-15s | %s |\n", command.name, r.problem.c_str());
+        std::printf("| %-16s | %s |\n", command.name, r.problem.c_str());
         return;
     }
-    std::printf("| %-15s | %11.3f | %11.3f | %8.5f | %8.2f | %7.1f | %7ld |\n", command.name,
+    std::printf("| %-16s | %11.3f | %11.3f | %8.5f | %8.2f | %7.1f | %7ld |\n", command.name,
                 r.virtual_ns / 1e6, r.least_ns / 1e6, r.virtual_ns / r.least_ns, r.wall_s * 1e3,
                 r.virtual_ns / 1e9 / r.wall_s, r.max_rss_kib);
 }
@@ -227,9 +230,9 @@ int main(int argc, char** argv)
 
     std::printf("Simulator, %llu ns per port access; wall time the median of %d runs\n\n",
                 static_cast<unsigned long long>(IO_TIME_NS), WALL_RUNS);
-    std::printf("| command         | virtual ms  | floor ms    | ratio    | wall ms  | speed   | "
+    std::printf("| command          | virtual ms  | floor ms    | ratio    | wall ms  | speed   | "
                 "RSS KiB |\n");
-    std::printf("|-----------------|-------------|-------------|----------|----------|---------|"
+    std::printf("|------------------|-------------|-------------|----------|----------|---------|"
                 "---------|\n");
     std::vector<row> rows;
     for (const bench_command& command : commands) {

@@ -1,5 +1,6 @@
-// The shared options (--sck-delay, --strict, --help, --version), the parser both programs use for
-// their options and the help text built from the same tables.
+// The shared options (--sck-delay, --strict, --supply, --help, --version),
+// the parser both programs use for their options and the help text built
+// from the same tables.
 #include "cli/options.hpp"
 
 #include <algorithm>
@@ -42,6 +43,21 @@ int set_sck_delay(const std::string& value, std::string& error)
     return 0;
 }
 
+// The range the chip is specified for.
+constexpr int32_t SUPPLY_MIN_MV = 2700;
+constexpr int32_t SUPPLY_MAX_MV = 6000;
+
+int set_supply(const std::string& value, std::string& error)
+{
+    int32_t mv = 0;
+    if (!option_millivolts(value.c_str(), mv) || mv < SUPPLY_MIN_MV || mv > SUPPLY_MAX_MV) {
+        error = "--supply: '" + value + "' is not a voltage from 2.7 to 6.0";
+        return 1;
+    }
+    front_options.supply_mv = static_cast<uint32_t>(mv);
+    return 0;
+}
+
 constexpr option_row shared_rows[] = {
     {"--sck-delay", "US",
      "wait at least US microseconds before and after each edge of SCK,\n"
@@ -51,6 +67,10 @@ constexpr option_row shared_rows[] = {
      "end with status 1 when an operation failed, 3 when a verify found\n"
      "differences, 4 when check found a memory not blank",
      set_strict},
+    {"--supply", "V",
+     "the chip's supply voltage, 2.7 to 6.0 (default 5.0): below 5 V the chip\n"
+     "needs longer waits after writes and Chip Erase",
+     set_supply},
     {"--help", nullptr, "this text", set_help},
     {"--version", nullptr, "the program's name and version", set_version},
 };
@@ -178,5 +198,31 @@ bool option_number(const char* text, int32_t& value)
     if (!digits || *p != '\0')
         return false;
     value = parse_number(text);
+    return true;
+}
+
+bool option_millivolts(const char* text, int32_t& millivolts)
+{
+    constexpr int MAX_DIGITS = 2;  // of whole volts
+    constexpr int MAX_DECIMALS = 3;
+    int32_t value = 0;
+    int digits = 0;
+    const char* p = text;
+    for (; *p >= '0' && *p <= '9' && digits < MAX_DIGITS; ++p, ++digits)
+        value = value * 10 + (*p - '0');
+    if (digits == 0)
+        return false;
+    int decimals = 0;
+    if (*p == '.') {
+        for (++p; *p >= '0' && *p <= '9' && decimals < MAX_DECIMALS; ++p, ++decimals)
+            value = value * 10 + (*p - '0');
+        if (decimals == 0)
+            return false;
+    }
+    if (*p != '\0')
+        return false;
+    for (; decimals < MAX_DECIMALS; ++decimals)
+        value *= 10;
+    millivolts = value;
     return true;
 }

@@ -22,6 +22,7 @@ struct front_options_record {
     bool version = false;
     uint32_t sck_delay_us = 0;  // the least wait around each edge of SCK
     bool strict = false;        // a result that is not success ends with a status of its own
+    uint32_t supply_mv = 5000;  // the chip's supply voltage, which sets the waits it is given
 };
 
 extern front_options_record front_options;
@@ -45,3 +46,7 @@ void options_version(std::FILE* out, const char* program);
 // (decimal, 0x hexadecimal, 0b binary, 0 octal; a sign allowed); its value
 // is then in `value`.
 bool option_number(const char* text, int32_t& value);
+
+// True when the whole of `text` is a voltage in volts with up to three
+// decimals ("5", "3.3", "4.75"); it is then in `millivolts`.
+bool option_millivolts(const char* text, int32_t& millivolts);

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "device/memory.hpp"
+#include "device/waits.hpp"
 #include "link/time_base.hpp"
 
 namespace {
@@ -22,7 +23,7 @@ unsigned shown_percent = 0;
 // accesses, and the wires must see the same run with progress on or off.
 bool worth_showing(block_kind kind, unsigned total)
 {
-    const uint64_t per_byte = TRANSFER_TICKS + (kind == BLOCK_WRITE ? TICKS_4MS : 0);
+    const uint64_t per_byte = TRANSFER_TICKS + (kind == BLOCK_WRITE ? device_waits.after_write : 0);
     return per_byte * total > HALF_SECOND_TICKS;
 }
 

@@ -15,6 +15,7 @@
 #include "device/chip_ops.hpp"
 #include "device/memory.hpp"
 #include "device/programming.hpp"
+#include "device/waits.hpp"
 #include "image/image.hpp"
 #include "link/port_lines.hpp"
 #include "link/spi.hpp"
@@ -370,6 +371,7 @@ void lpt1200_main(int argc, char** argv)
     tb_install();
     spi_defaults();
     spi_sck_delay(ticks_for_us(front_options.sck_delay_us));
+    device_waits_for_supply(front_options.supply_mv);
     // From entry on, a signal holds the chip in reset.
     vector_set(CTRL_BREAK_INT, hold_in_reset);
     if (enter_programming() != 0) {

@@ -8,6 +8,8 @@
 using ticks = uint32_t;      // periods of the timer's 1,193,180 Hz input clock
 using timestamp = uint32_t;  // high half: period_count, low half: ticks into the period
 
+constexpr uint32_t TICKS_PER_SECOND = 1193180;
+
 constexpr ticks TICKS_4MS = 4762;
 constexpr ticks TICKS_10MS = 11921;
 constexpr ticks TICKS_20MS = 23853;

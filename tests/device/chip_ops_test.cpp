@@ -26,7 +26,8 @@ struct chip_ops_case {
 const device_step TIMED_OUT = timeout_of(TICKS_200MS);
 const device_step ERASE_WAIT = wait_of(TICKS_10MS);
 const device_step RESET_HIGH = data_of(0xF1);
-const device_step LOCK_WAIT = wait_of(TICKS_4MS);
+// The first whole count of ticks not below the 4 ms a write takes at 5 V.
+const device_step LOCK_WAIT = wait_of(4773);
 const std::vector<instruction> SIGNATURE_READS = {
     {0x30, 0x00, 0x00, 0x00}, {0x30, 0x00, 0x01, 0x00}, {0x30, 0x00, 0x02, 0x00}, {0x30, 0x00, 0x03, 0x00}};
 const bytes UNREAD(4, UNTOUCHED);
@@ -39,9 +40,9 @@ const chip_ops_case cases[] = {
     {"chip_erase failing at its last edge", 32, chip_erase,
      {1, {}, {TIMED_OUT, ERASE_WAIT, RESET_HIGH}}, UNREAD},
     {"write_lock_bits for lw", NO_FAILURE, [] { return write_lock_bits(ISP_LOCK_WRITES); },
-     {0, {{0xAC, 0xE4, 0x00, 0x00}}, {LOCK_WAIT}}, UNREAD},
+     {0, {{0xAC, 0xFD, 0x00, 0x00}}, {LOCK_WAIT}}, UNREAD},
     {"write_lock_bits for lr", NO_FAILURE, [] { return write_lock_bits(ISP_LOCK_READS_AND_WRITES); },
-     {0, {{0xAC, 0xE0, 0x00, 0x00}}, {LOCK_WAIT}}, UNREAD},
+     {0, {{0xAC, 0xF9, 0x00, 0x00}}, {LOCK_WAIT}}, UNREAD},
     {"write_lock_bits failing in its second byte", 16,
      [] { return write_lock_bits(ISP_LOCK_READS_AND_WRITES); },
      {1, {}, {TIMED_OUT, LOCK_WAIT}}, UNREAD},

@@ -9,13 +9,51 @@ skipped. The commands run in a scratch directory laid out like the source
 tree after the Quick start: examples/ from the source, build/ holding the
 built lpt1200-sim, and a chip already programmed by the Quick start.
 
-Usage: check_readme.py README SOURCE_DIR LPT1200_SIM
+With simulator options after LPT1200_SIM, every run of the simulator also
+gets them and --log; the chip's lines are kept apart from what the run
+prints, and any timing violation or loss of step in them is a failure too.
+
+Usage: check_readme.py README SOURCE_DIR LPT1200_SIM [SIM_OPTION...]
 """
 import os
 import re
+import shlex
 import subprocess
 import sys
 import tempfile
+
+# A line of the chip's log: its virtual time, then what happened.
+LOG_LINE = r"^ *[0-9]+\.[0-9]{6} ms  "
+
+WRAPPER = """#!/bin/bash
+err=$(mktemp)
+{sim} --log {options} "$@" 2>"$err"
+status=$?
+grep -E '{line}' "$err" >>{log}
+grep -vE '{line}' "$err" >&2
+rm -f "$err"
+exit $status
+"""
+
+
+def install_sim(path, sim, options, log):
+    """build/lpt1200-sim: the simulator itself, or with options a script that
+    runs it with them and files its log lines in `log`."""
+    if not options:
+        os.symlink(sim, path)
+        return
+    with open(path, "w", encoding="utf-8") as script:
+        script.write(WRAPPER.format(sim=shlex.quote(sim), options=shlex.join(options),
+                                    line=LOG_LINE, log=shlex.quote(log)))
+    os.chmod(path, 0o755)
+
+
+def log_failures(log):
+    if not os.path.exists(log):
+        return ["the simulator's log is empty"]
+    with open(log, encoding="utf-8") as lines:
+        return [line.rstrip("\n") for line in lines
+                if "timing violation" in line or "out of step" in line]
 
 
 def command_blocks(text):
@@ -34,12 +72,14 @@ def command_blocks(text):
 
 def main():
     readme, source, sim = sys.argv[1:4]
+    options = sys.argv[4:]
     text = open(readme, encoding="utf-8").read()
     failures = 0
     with tempfile.TemporaryDirectory() as scratch:
+        log = os.path.join(scratch, "chip.log")
         os.symlink(os.path.join(source, "examples"), os.path.join(scratch, "examples"))
         os.mkdir(os.path.join(scratch, "build"))
-        os.symlink(sim, os.path.join(scratch, "build", "lpt1200-sim"))
+        install_sim(os.path.join(scratch, "build", "lpt1200-sim"), sim, options, log)
         subprocess.run(["examples/program.sh", "examples/blink.bin", "./build/lpt1200-sim",
                         "--chip", "build/demo.chip"], cwd=scratch, check=True,
                        stdout=subprocess.DEVNULL)
@@ -57,6 +97,10 @@ def main():
                     failures += 1
                     print(f"README shows for `{command}`:\n{chr(10).join(shown)}\n"
                           f"but it printed:\n{said}")
+        if options:
+            for line in log_failures(log):
+                failures += 1
+                print(f"with {shlex.join(options)} the chip saw: {line}")
     print(f"{failures} failed")
     return 1 if failures else 0
 

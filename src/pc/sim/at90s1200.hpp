@@ -20,10 +20,17 @@ struct chip_instruction {
     bool carried_out;              // false when refused (busy, not enabled, out of step, ...)
 };
 
+// What the chip runs on: its clock sets the serial interface's timing, its
+// supply voltage the length of its write and erase cycles.
+struct chip_conditions {
+    uint32_t clock_hz = 4000000;
+    uint32_t supply_mv = 5000;
+};
+
 class at90s1200 {
 public:
     // `state` holds the memories and lock bits; it must outlive the chip.
-    at90s1200(chip_state& state, event_log& log, uint32_t clock_hz = 4000000);
+    at90s1200(chip_state& state, event_log& log, const chip_conditions& conditions = {});
 
     // The levels on the chip's input pins from `time_ns` on; called on every
     // change, in time order. The first call gives the levels the run found.
@@ -34,12 +41,9 @@ public:
 
     const std::vector<chip_instruction>& instructions() const;
 
-    // How long a write (memory or lock bits) keeps the chip busy after its
-    // last bit; 3.9 ms unless set.
-    void set_write_time_ns(uint64_t ns);
-
-    // The run ends at `time_ns`: the log gets the narrowest margin the run
-    // left on each timing rule it saw.
+    // The run ends at `time_ns` and the chip keeps its supply: a Chip Erase
+    // still running goes to its end. The log gets the narrowest margin the
+    // run left on each timing rule it met.
     void end_of_run(uint64_t time_ns);
 
     ~at90s1200();

@@ -1,8 +1,8 @@
 // Parsing of the simulator's options: the PC and the chip (--chip, --bios,
-// --adapter, --no-chip, --chip-clock, --io-time), faults on the wires
-// (--short-sck-after, --pull-chip-after, --slow-chip), how the run is shown
-// and paced (--log, --trace, --realtime), each value checked in full; --help
-// and the shared options come from the programmer's own table.
+// --adapter, --no-chip, --chip-clock, --chip-supply, --io-time), faults on
+// the wires (--short-sck-after, --pull-chip-after, --slow-chip), how the run
+// is shown and paced (--log, --trace, --realtime), each value checked in
+// full; --help and the shared options come from the programmer's own table.
 #include "pc/sim/sim_options.hpp"
 
 #include <cstdint>
@@ -105,6 +105,23 @@ int set_chip_clock(const std::string& value, std::string& error)
     return 0;
 }
 
+// The range the chip is specified for; --slow-chip is its lowest tabulated
+// voltage, where writes and erases take longest.
+constexpr int32_t CHIP_SUPPLY_MIN_MV = 2700;
+constexpr int32_t CHIP_SUPPLY_MAX_MV = 6000;
+constexpr uint32_t SLOW_CHIP_SUPPLY_MV = 3200;
+
+int set_chip_supply(const std::string& value, std::string& error)
+{
+    int32_t mv = 0;
+    if (!option_millivolts(value.c_str(), mv) || mv < CHIP_SUPPLY_MIN_MV || mv > CHIP_SUPPLY_MAX_MV) {
+        error = "--chip-supply: '" + value + "' is not a voltage from 2.7 to 6.0";
+        return 1;
+    }
+    target->config.chip_supply_mv = static_cast<uint32_t>(mv);
+    return 0;
+}
+
 int set_trace(const std::string& value, std::string& error)
 {
     return set_file(target->trace_path, "--trace", value, error);
@@ -134,7 +151,7 @@ int set_pull_chip(const std::string& value, std::string& error)
 
 int set_slow_chip(const std::string&, std::string&)
 {
-    target->config.slow_chip = true;
+    target->config.chip_supply_mv = SLOW_CHIP_SUPPLY_MV;
     return 0;
 }
 
@@ -172,6 +189,11 @@ constexpr option_row option_table[] = {
     {"--no-chip", nullptr, "the adapter's socket is empty", set_no_chip},
     {"--chip-clock", "HZ", "the chip's clock in Hz, 32768 to 12000000 (default 4000000)",
      set_chip_clock},
+    {"--chip-supply", "V",
+     "the chip's supply voltage, 2.7 to 6.0 (default 5.0): its writes take\n"
+     "4, 6, 7 or 9 ms and Chip Erase 8, 12, 14 or 18 ms from 5.0, 4.0, 3.6 or\n"
+     "3.2 V on",
+     set_chip_supply},
     {"--io-time", "NS",
      "the cost of one port access in nanoseconds, 1 to 1000000\n(default 1000)", set_io_time},
     {"--realtime", nullptr, "pace virtual time to the wall clock: a run lasts as long as on a PC",
@@ -184,7 +206,7 @@ constexpr option_row option_table[] = {
      set_short_sck},
     {"--pull-chip-after", "N", "after N rising edges of SCK the chip leaves its socket",
      set_pull_chip},
-    {"--slow-chip", nullptr, "the chip's writes take 9 ms, as at a low supply voltage",
+    {"--slow-chip", nullptr, "the same as --chip-supply 3.2: writes take 9 ms, Chip Erase 18 ms",
      set_slow_chip},
 };
 

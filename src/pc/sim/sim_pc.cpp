@@ -131,9 +131,7 @@ sim_pc::impl::impl(const sim_config& config, chip_state& state, event_log& log, 
     if (base == 0)
         return;
     if (config.chip) {
-        chip.emplace(state, log, config.chip_clock_hz);
-        if (config.slow_chip)
-            chip->set_write_time_ns(SLOW_CHIP_WRITE_NS);
+        chip.emplace(state, log, chip_conditions{config.chip_clock_hz, config.chip_supply_mv});
     }
     const adapter_faults faults = {config.short_sck_after, config.pull_chip_after};
     port.emplace(base, state, chip ? &*chip : nullptr, log, faults, trace);

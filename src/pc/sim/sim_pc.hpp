@@ -24,12 +24,10 @@ struct sim_config {
     uint32_t chip_clock_hz = 4000000;     // the chip's own clock (crystal or oscillator)
     uint64_t short_sck_after = NO_FAULT;  // rising SCK edges before the adapter holds SCK low
     uint64_t pull_chip_after = NO_FAULT;  // rising SCK edges before the chip leaves its socket
-    bool slow_chip = false;               // writes take 9 ms, as at a low supply voltage
+    uint32_t chip_supply_mv = 5000;       // sets how long the chip's writes and erases take
     bool realtime = false;                // virtual time held back to the wall clock
     bool fast_forward = true;             // false: every reading of a wait runs access by access
 };
-
-constexpr uint64_t SLOW_CHIP_WRITE_NS = 9000000;
 
 struct port_access {
     uint64_t time_ns;  // when the access took place

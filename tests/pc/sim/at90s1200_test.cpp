@@ -4,40 +4,9 @@
 
 #include <string>
 
-#include "pc/sim/at90s1200.hpp"
-#include "pc/sim/chip_driver.hpp"
+#include "pc/sim/chip_bench.hpp"
 
 namespace {
-
-constexpr uint64_t MS = 1000000;
-
-struct bench {
-    chip_state state = blank_chip_state();
-    event_log log{nullptr, true};
-    at90s1200 chip;
-    chip_driver drive;
-
-    explicit bench(uint32_t clock_hz = 4000000, bool reset_at_start = true)
-        : chip(state, log, clock_hz), drive(chip, reset_at_start)
-    {
-    }
-
-    uint8_t read(const frame4& tx) { return drive.transfer(tx)[3]; }
-    // A write and the wait a correct programmer makes after it.
-    void write(const frame4& tx)
-    {
-        drive.transfer(tx);
-        drive.wait(4 * MS);
-    }
-    bool last_carried_out() const { return chip.instructions().back().carried_out; }
-    bool logged(const std::string& text) const
-    {
-        for (const std::string& line : log.lines())
-            if (line.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-};
 
 TEST(Chip, ProgrammingEnableNeedsResetLow20ms)
 {
@@ -47,7 +16,7 @@ TEST(Chip, ProgrammingEnableNeedsResetLow20ms)
     } const cases[] = {{20 * MS - 1, false}, {20 * MS, true}, {100 * MS, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.held_ns);
-        bench b;
+        chip_bench b;
         b.drive.enter(c.held_ns - b.drive.low_ns);
         EXPECT_EQ(b.last_carried_out(), c.accepted);
         EXPECT_EQ(b.logged("enter programming mode"), c.accepted);
@@ -58,7 +27,7 @@ TEST(Chip, ProgrammingEnableNeedsResetLow20ms)
 
 TEST(Chip, ResetFoundLowCountsAsHeldLongEnough)
 {
-    bench b(4000000, false);
+    chip_bench b({}, false);
     b.drive.wait(1 * MS);
     b.drive.transfer({0xAC, 0x53, 0x00, 0x00});
     EXPECT_TRUE(b.last_carried_out());
@@ -66,7 +35,7 @@ TEST(Chip, ResetFoundLowCountsAsHeldLongEnough)
 
 TEST(Chip, MisoUndrivenUntilEnabledThenEchoesThePreviousByte)
 {
-    bench b;
+    chip_bench b;
     EXPECT_EQ(b.chip.miso(b.drive.now_ns), miso_drive::none);
     const frame4 enable_answer = b.drive.enter();
     EXPECT_EQ(enable_answer, (frame4{0xFF, 0xFF, 0xFF, 0xFF}));  // no echo of 0x53
@@ -78,7 +47,7 @@ TEST(Chip, MisoUndrivenUntilEnabledThenEchoesThePreviousByte)
 // logic analyzer sampling at the rising edges reads what the programmer read.
 TEST(Chip, MisoDrivenFromTheFallAfterProgrammingEnable)
 {
-    bench b;
+    chip_bench b;
     b.drive.set_reset(false);
     b.drive.wait(25 * MS);
     for (unsigned i = 0; i < 31; ++i)
@@ -98,7 +67,7 @@ TEST(Chip, MisoDrivenFromTheFallAfterProgrammingEnable)
 
 TEST(Chip, InstructionsBeforeEnableAreIgnored)
 {
-    bench b;
+    chip_bench b;
     b.drive.set_reset(false);
     b.drive.wait(25 * MS);
     b.drive.transfer({0xC0, 0x00, 0x05, 0x12});
@@ -129,7 +98,7 @@ TEST(Chip, ReadsFindTheAddressedByte)
         {"signature 3", {0x30, 0x00, 0x03, 0x00}, 0xFF},
         {"signature don't-care bits", {0x30, 0xAB, 0xFD, 0x00}, 0x90},
     };
-    bench b;
+    chip_bench b;
     b.state.flash[10] = 0x12;
     b.state.flash[11] = 0x34;
     b.state.flash[1023] = 0x5A;
@@ -165,7 +134,7 @@ TEST(Chip, WritesChangeOnlyTheAddressedByte)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        bench b;
+        chip_bench b;
         (c.flash ? b.state.flash[c.index] : b.state.eeprom[c.index]) = c.before;
         chip_state expected = b.state;
         (c.flash ? expected.flash[c.index] : expected.eeprom[c.index]) = c.after;
@@ -191,7 +160,7 @@ TEST(Chip, LockBitsDisableWritesThenReads)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lock_byte);
-        bench b;
+        chip_bench b;
         b.state.flash[0x6E] = 0x42;
         b.state.eeprom[0x21] = 0x24;
         b.drive.enter();
@@ -215,7 +184,7 @@ TEST(Chip, LockBitsDisableWritesThenReads)
 
 TEST(Chip, LockBitsStayProgrammedUntilChipErase)
 {
-    bench b;
+    chip_bench b;
     b.drive.enter();
     b.write({0xAC, 0xE4, 0x00, 0x00});
     b.write({0xAC, 0xFE, 0x00, 0x00});
@@ -226,9 +195,9 @@ TEST(Chip, LockBitsStayProgrammedUntilChipErase)
     EXPECT_TRUE(b.logged("write locked (LB1)"));
 }
 
-TEST(Chip, ChipEraseClearsAllThenWaitsForResetPulse)
+TEST(Chip, ChipEraseClearsAllWhenResetEndsIt)
 {
-    bench b;
+    chip_bench b;
     b.state.flash[7] = 0x00;
     b.state.eeprom[9] = 0x00;
     b.state.lb1 = true;
@@ -236,75 +205,119 @@ TEST(Chip, ChipEraseClearsAllThenWaitsForResetPulse)
     b.drive.enter();
     b.drive.transfer({0xAC, 0x80, 0x00, 0x00});
     EXPECT_TRUE(b.last_carried_out());
-    EXPECT_EQ(b.state.flash, blank_chip_state().flash);
-    EXPECT_EQ(b.state.eeprom, blank_chip_state().eeprom);
-    EXPECT_FALSE(b.state.lb1);
-    EXPECT_FALSE(b.state.lb2);
 
     b.drive.wait(10 * MS);
     b.write({0xC0, 0x00, 0x09, 0x12});
     EXPECT_FALSE(b.last_carried_out());
-    EXPECT_EQ(b.state.eeprom[9], 0xFF);
     EXPECT_TRUE(b.logged("needs a RESET pulse"));
 
     b.drive.enter();
+    EXPECT_EQ(b.state.flash, blank_chip_state().flash);
+    EXPECT_EQ(b.state.eeprom, blank_chip_state().eeprom);
+    EXPECT_FALSE(b.state.lb1);
+    EXPECT_FALSE(b.state.lb2);
     b.write({0xC0, 0x00, 0x09, 0x12});
     EXPECT_TRUE(b.last_carried_out());
     EXPECT_EQ(b.state.eeprom[9], 0x12);
     EXPECT_FALSE(b.logged("timing violation"));
 }
 
-TEST(Chip, ChipEraseEndedTooEarlyIsReported)
+// Lock bits stay until flash and EEPROM are wholly erased; RESET raised
+// before that leaves the part reached, in address order.
+TEST(Chip, ChipEraseCutShortErasesPartAndKeepsTheLockBits)
 {
-    bench b;
-    b.drive.enter();
-    b.drive.transfer({0xAC, 0x9F, 0xAA, 0x55});  // don't-care bits set
-    EXPECT_TRUE(b.last_carried_out());
-    b.drive.wait(5 * MS);
-    b.drive.set_reset(true);
-    EXPECT_TRUE(b.logged("timing violation: RESET raised"));
-}
-
-TEST(Chip, InstructionDuringWriteCycleIsRefused)
-{
-    bench b;
-    b.drive.enter();
-    b.drive.transfer({0xC0, 0x00, 0x05, 0x12});
-    const uint64_t written = b.drive.last_rise_ns();
-    b.drive.wait(1 * MS);
-    b.drive.transfer({0xC0, 0x00, 0x06, 0x34});
-    const uint64_t left = written + 3900000 - b.drive.last_rise_ns();
-    EXPECT_FALSE(b.last_carried_out());
-    EXPECT_EQ(b.state.eeprom[6], 0xFF);
-    EXPECT_TRUE(b.logged("timing violation: chip busy for another " + std::to_string(left) + " ns"));
-}
-
-TEST(Chip, ReadDuringWriteCycleGivesFF)
-{
-    bench b;
-    b.drive.enter();
-    b.drive.transfer({0xC0, 0x00, 0x05, 0x12});
-    EXPECT_EQ(b.read({0xA0, 0x00, 0x05, 0x55}), 0xFF);
-    EXPECT_FALSE(b.last_carried_out());
-    EXPECT_TRUE(b.logged("timing violation: chip busy"));
-    b.drive.wait(4 * MS);
-    EXPECT_EQ(b.read({0xA0, 0x00, 0x05, 0x55}), 0x12);
-}
-
-TEST(Chip, WriteCycleTimeIsSettable)
-{
-    struct {
-        uint64_t write_time_ns;
-        bool second_carried_out;
-    } const cases[] = {{3900000, true}, {9000000, false}};
+    const struct {
+        uint32_t supply_mv;
+        uint64_t reset_after_ns;  // from the erase's last bit
+        unsigned flash_erased;
+        unsigned eeprom_erased;
+        bool unlocked;
+    } cases[] = {
+        {5000, 8 * MS, 1024, 64, true},
+        {5000, 8 * MS - 1, 1023, 63, false},
+        {5000, 4 * MS, 512, 32, false},
+        {5000, 0, 0, 0, false},
+        {3200, 10 * MS, 568, 35, false},
+        {3200, 18 * MS, 1024, 64, true},
+        {4500, 12 * MS, 1024, 64, true},
+        {4500, 11 * MS, 938, 58, false},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.write_time_ns);
-        bench b;
-        b.chip.set_write_time_ns(c.write_time_ns);
+        SCOPED_TRACE(c.supply_mv);
+        SCOPED_TRACE(c.reset_after_ns);
+        chip_bench b({4000000, c.supply_mv});
+        b.state.flash.fill(0x00);
+        b.state.eeprom.fill(0x00);
+        b.state.lb1 = true;
         b.drive.enter();
-        b.write({0xAC, 0xE2, 0x00, 0x00});  // lock bits take a write cycle too
-        b.write({0x40, 0x00, 0x00, 0x00});
-        EXPECT_EQ(b.last_carried_out(), c.second_carried_out);
+        b.drive.transfer({0xAC, 0x9F, 0xAA, 0x55});  // don't-care bits set
+        EXPECT_TRUE(b.last_carried_out());
+        b.drive.now_ns = b.drive.last_rise_ns() + c.reset_after_ns;
+        b.drive.set_reset(true);
+        for (unsigned i = 0; i < SIM_FLASH_SIZE; ++i)
+            ASSERT_EQ(b.state.flash[i], i < c.flash_erased ? 0xFF : 0x00) << i;
+        for (unsigned i = 0; i < SIM_EEPROM_SIZE; ++i)
+            ASSERT_EQ(b.state.eeprom[i], i < c.eeprom_erased ? 0xFF : 0x00) << i;
+        EXPECT_EQ(b.state.lb1, !c.unlocked);
+        EXPECT_EQ(b.logged("timing violation: RESET raised, wait after Chip Erase " +
+                           std::to_string(c.reset_after_ns) + " ns"),
+                  !c.unlocked);
+        EXPECT_EQ(b.logged("Chip Erase cut short: " + std::to_string(c.flash_erased) +
+                           " of 1024 flash bytes and " + std::to_string(c.eeprom_erased) +
+                           " of 64 EEPROM bytes erased, from address 0 on; lock bits kept"),
+                  !c.unlocked);
+    }
+}
+
+TEST(Chip, ChipEraseStillRunningAtTheEndOfTheRunGoesToItsEnd)
+{
+    chip_bench b;
+    b.state.flash[3] = 0x00;
+    b.state.lb1 = true;
+    b.drive.enter();
+    b.drive.transfer({0xAC, 0x80, 0x00, 0x00});
+    b.drive.wait(1 * MS);
+    b.chip.end_of_run(b.drive.now_ns);
+    EXPECT_EQ(b.state.flash[3], 0xFF);
+    EXPECT_FALSE(b.state.lb1);
+    EXPECT_TRUE(b.logged("Chip Erase runs to its end after the run"));
+}
+
+// The wait is judged from a write's last rising edge to the first of the
+// next instruction: a chip still busy refuses it, and a read gets 0xFF.
+TEST(Chip, WriteCycleFollowsTheSupply)
+{
+    const struct {
+        uint32_t supply_mv;
+        uint64_t cycle_ns;
+    } cases[] = {
+        {6000, 4 * MS}, {5000, 4 * MS}, {4999, 6 * MS}, {4000, 6 * MS}, {3600, 7 * MS},
+        {3599, 9 * MS}, {3200, 9 * MS}, {2700, 9 * MS},
+    };
+    const frame4 writes[] = {{0xC0, 0x00, 0x05, 0x12}, {0x40, 0x00, 0x05, 0x12}, {0xAC, 0xFF, 0x00, 0x00}};
+    for (const auto& c : cases) {
+        for (const frame4& write : writes) {
+            for (uint64_t gap : {c.cycle_ns - 1000, c.cycle_ns}) {
+                SCOPED_TRACE(c.supply_mv);
+                SCOPED_TRACE(write[0]);
+                SCOPED_TRACE(gap);
+                const bool in_time = gap >= c.cycle_ns;
+                chip_bench b({4000000, c.supply_mv});
+                b.drive.enter();
+                b.drive.transfer(write);
+                b.next_rise_after(gap);
+                EXPECT_EQ(b.read({0xA0, 0x00, 0x05, 0x55}), in_time ? b.state.eeprom[5] : 0xFF);
+                EXPECT_EQ(b.last_carried_out(), in_time);
+                EXPECT_EQ(b.logged("-> 0xFF: not carried out, timing violation: chip busy, wait after write " +
+                                   std::to_string(gap) + " ns, needs at least " +
+                                   std::to_string(c.cycle_ns) + " ns"),
+                          !in_time);
+                b.next_rise_after(gap);
+                b.drive.transfer({0xC0, 0x00, 0x06, 0x34});
+                EXPECT_TRUE(b.last_carried_out()) << "a read starts no cycle";
+                EXPECT_EQ(b.state.eeprom[6], 0x34);
+            }
+        }
     }
 }
 
@@ -325,7 +338,7 @@ TEST(Chip, SckWidthsAreCheckedAgainstTheChipClock)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.low_ns);
         SCOPED_TRACE(c.high_ns);
-        bench b(c.clock_hz);
+        chip_bench b({c.clock_hz});
         b.drive.low_ns = c.low_ns;
         b.drive.high_ns = c.high_ns;
         b.drive.enter();
@@ -342,7 +355,7 @@ TEST(Chip, SckWidthsAreCheckedAgainstTheChipClock)
 
 TEST(Chip, EndOfRunReportsTheNarrowestSckPhases)
 {
-    bench b(12000000);
+    chip_bench b({12000000});
     b.drive.enter();
     b.drive.low_ns = 84;
     b.drive.high_ns = 334;
@@ -362,7 +375,7 @@ TEST(Chip, EndOfRunReportsTheNarrowestSckPhases)
 
 TEST(Chip, StrayEdgePutsChipOutOfStepUntilResetPulse)
 {
-    bench b;
+    chip_bench b;
     b.state.eeprom[5] = 0x55;
     b.drive.enter();
     b.drive.clock_bit(false);
@@ -390,7 +403,7 @@ TEST(Chip, UnknownInstructionsPutChipOutOfStep)
     };
     for (const frame4& tx : cases) {
         SCOPED_TRACE(tx[0]);
-        bench b;
+        chip_bench b;
         b.drive.enter();
         b.drive.transfer(tx);
         EXPECT_FALSE(b.last_carried_out());
@@ -402,7 +415,7 @@ TEST(Chip, UnknownInstructionsPutChipOutOfStep)
 
 TEST(Chip, RaisingResetLeavesProgrammingMode)
 {
-    bench b;
+    chip_bench b;
     b.drive.enter();
     for (int i = 0; i < 5; ++i)
         b.drive.clock_bit(true);
@@ -417,7 +430,7 @@ TEST(Chip, RaisingResetLeavesProgrammingMode)
 
 TEST(Chip, InstructionsAreRecordedAsClockedIn)
 {
-    bench b;
+    chip_bench b;
     b.drive.set_reset(false);
     b.drive.wait(25 * MS);
     b.drive.transfer({0x20, 0x00, 0x01, 0x55});

@@ -62,7 +62,7 @@ const good_case good_cases[] = {
     {{"--short-sck-after", "0"}, [](sim_options& o) { o.config.short_sck_after = 0; o.first_word = 3; }},
     {{"--pull-chip-after=0x20"}, [](sim_options& o) { o.config.pull_chip_after = 32; o.first_word = 2; }},
     {{"--slow-chip", "--realtime"},
-     [](sim_options& o) { o.config.slow_chip = true; o.config.realtime = true; o.first_word = 3; }},
+     [](sim_options& o) { o.config.chip_supply_mv = 3200; o.config.realtime = true; o.first_word = 3; }},
 };
 
 TEST(SimOptions, GoodOptionLines)
@@ -85,7 +85,7 @@ TEST(SimOptions, GoodOptionLines)
         EXPECT_EQ(got.trace_path, want.trace_path) << line;
         EXPECT_EQ(got.config.short_sck_after, want.config.short_sck_after) << line;
         EXPECT_EQ(got.config.pull_chip_after, want.config.pull_chip_after) << line;
-        EXPECT_EQ(got.config.slow_chip, want.config.slow_chip) << line;
+        EXPECT_EQ(got.config.chip_supply_mv, want.config.chip_supply_mv) << line;
         EXPECT_EQ(got.config.realtime, want.config.realtime) << line;
         EXPECT_EQ(got.log, want.log) << line;
         EXPECT_EQ(got.help, want.help) << line;

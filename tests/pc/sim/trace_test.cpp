@@ -114,7 +114,9 @@ TEST_F(Trace, TheWiresCarryEachInstructionAndItsAnswer)
          {0xA1, 0xB2, 0xC3}},
         {{"re", "e.bin", "63", "1"}, {{0xA0, 0x00, 0x3F, 0x55}}, {0x5A}},
         {{"erase"}, {{0xAC, 0x80, 0x00, 0x00}}, {}},
-        {{"lw"}, {{0xAC, 0xE4, 0x00, 0x00}}, {}},
+        // Every bit the instruction table fixes at 1 is 1.
+        {{"lw"}, {{0xAC, 0xFD, 0x00, 0x00}}, {}},
+        {{"lr"}, {{0xAC, 0xF9, 0x00, 0x00}}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.words[0]);
@@ -158,9 +160,11 @@ TEST_F(Trace, ChipGetsItsTimeAfterWritesAndErase)
     write_file("w.bin", {0x11, 0x22, 0x33, 0x44});
     const std::vector<spi_byte> writes = vcd_spi_bytes(run({"wf", "w.bin"}));
     ASSERT_EQ(writes.size(), 4u * 5);
+    // From a write's last rising edge, where the chip starts writing, to the
+    // next instruction's first: at least the 4 ms a write takes at 5 V.
     for (size_t k = 1; k + 1 < 5; ++k) {
-        const uint64_t gap = writes[4 * (k + 1)].first_rise_ns - writes[4 * k + 3].last_fall_ns;
-        EXPECT_GE(gap, ns_of_ticks(4762)) << "after write " << k;
+        const uint64_t gap = writes[4 * (k + 1)].first_rise_ns - writes[4 * k + 3].last_rise_ns;
+        EXPECT_GE(gap, 4000000u) << "after write " << k;
         EXPECT_LT(gap, 4100000u) << "after write " << k;
     }
 

@@ -1,0 +1,146 @@
+// One row per instruction: what decoding looks at, what the table fixes
+// besides (bits a chip does not check, so an instruction with them wrong is
+// still carried out and only the log tells), and the details the log gives.
+#include "pc/sim/chip_instructions.hpp"
+
+namespace {
+
+std::string hex(unsigned value, int digits)
+{
+    static const char DIGITS[] = "0123456789ABCDEF";
+    std::string text(static_cast<size_t>(digits), '0');
+    for (int i = digits - 1; i >= 0; --i, value >>= 4)
+        text[static_cast<size_t>(i)] = DIGITS[value & 0x0F];
+    return text;
+}
+
+unsigned flash_word(const frame_bytes& b) { return ((b[1] & 0x01u) << 8) | b[2]; }
+bool flash_high(const frame_bytes& b) { return (b[0] & 0x08) != 0; }
+
+std::string no_detail(const frame_bytes&) { return ""; }
+
+std::string flash_word_detail(const frame_bytes& b)
+{
+    return " word 0x" + hex(flash_word(b), 3) + (flash_high(b) ? " high" : " low");
+}
+
+std::string flash_write_detail(const frame_bytes& b) { return flash_word_detail(b) + " = 0x" + hex(b[3], 2); }
+
+std::string eeprom_detail(const frame_bytes& b) { return " address 0x" + hex(eeprom_index(b), 2); }
+
+std::string eeprom_write_detail(const frame_bytes& b) { return eeprom_detail(b) + " = 0x" + hex(b[3], 2); }
+
+std::string lock_detail(const frame_bytes& b)
+{
+    if (!programs_lb1(b) && !programs_lb2(b))
+        return " (none programmed)";
+    return std::string(programs_lb1(b) ? " LB1" : "") + (programs_lb2(b) ? " LB2" : "");
+}
+
+std::string signature_detail(const frame_bytes& b) { return " " + std::to_string(signature_index(b)); }
+
+struct instruction_row {
+    chip_op op;
+    const char* name;
+    frame_bytes select_mask;  // the bits decoding looks at ...
+    frame_bytes select;       // ... and their values
+    frame_bytes fixed_mask;   // the bits the table fixes besides ...
+    frame_bytes fixed;        // ... and their values
+    std::string (*detail)(const frame_bytes&);
+};
+
+// Byte 0 is matched in full but for the H bit of the flash instructions;
+// byte 1 only where the instruction table tells instructions apart by it.
+constexpr instruction_row ROWS[] = {
+    {chip_op::enable, "Programming Enable", {0xFF, 0xFF, 0, 0}, {0xAC, 0x53, 0, 0}, {}, {}, no_detail},
+    {chip_op::erase, "Chip Erase", {0xFF, 0xE0, 0, 0}, {0xAC, 0x80, 0, 0}, {}, {}, no_detail},
+    {chip_op::write_lock, "Write Lock Bits", {0xFF, 0xE0, 0, 0}, {0xAC, 0xE0, 0, 0}, {0, 0x19, 0, 0},
+     {0, 0x19, 0, 0}, lock_detail},
+    {chip_op::read_flash, "Read Program Memory", {0xF7, 0, 0, 0}, {0x20, 0, 0, 0}, {0, 0xFE, 0, 0}, {},
+     flash_word_detail},
+    {chip_op::write_flash, "Write Program Memory", {0xF7, 0, 0, 0}, {0x40, 0, 0, 0}, {0, 0xFE, 0, 0}, {},
+     flash_write_detail},
+    {chip_op::read_eeprom, "Read EEPROM", {0xFF, 0, 0, 0}, {0xA0, 0, 0, 0}, {0, 0xFF, 0xC0, 0}, {},
+     eeprom_detail},
+    {chip_op::write_eeprom, "Write EEPROM", {0xFF, 0, 0, 0}, {0xC0, 0, 0, 0}, {0, 0xFF, 0xC0, 0}, {},
+     eeprom_write_detail},
+    {chip_op::read_signature, "Read Signature Byte", {0xFF, 0, 0, 0}, {0x30, 0, 0, 0}, {}, {},
+     signature_detail},
+};
+
+bool selects(const instruction_row& row, const frame_bytes& b)
+{
+    for (unsigned i = 0; i < 4; ++i)
+        if ((b[i] & row.select_mask[i]) != row.select[i])
+            return false;
+    return true;
+}
+
+const instruction_row* find_row(const frame_bytes& b)
+{
+    for (const instruction_row& row : ROWS)
+        if (selects(row, b))
+            return &row;
+    return nullptr;
+}
+
+const char* const ORDINAL[4] = {"first", "second", "third", "fourth"};
+
+// "; third byte bits 7, 6 should be 0"
+std::string name_bits(unsigned byte, uint8_t bits, char level)
+{
+    if (bits == 0)
+        return "";
+    std::string list;
+    for (int bit = 7; bit >= 0; --bit)
+        if (bits & (1u << bit))
+            list += (list.empty() ? "" : ", ") + std::to_string(bit);
+    const bool several = (bits & (bits - 1)) != 0;
+    return std::string("; ") + ORDINAL[byte] + " byte " + (several ? "bits " : "bit ") + list +
+           " should be " + level;
+}
+
+std::string wrong_fixed_bits(const instruction_row& row, const frame_bytes& b)
+{
+    std::string text;
+    for (unsigned i = 0; i < 4; ++i) {
+        const uint8_t wrong = static_cast<uint8_t>((b[i] ^ row.fixed[i]) & row.fixed_mask[i]);
+        text += name_bits(i, static_cast<uint8_t>(wrong & row.fixed[i]), '1');
+        text += name_bits(i, static_cast<uint8_t>(wrong & ~row.fixed[i]), '0');
+    }
+    return text.empty() ? text : " (" + text.substr(2) + ")";
+}
+
+}  // namespace
+
+chip_op decode(const frame_bytes& b)
+{
+    const instruction_row* row = find_row(b);
+    return row != nullptr ? row->op : chip_op::unknown;
+}
+
+bool is_read(chip_op op)
+{
+    return op == chip_op::read_flash || op == chip_op::read_eeprom || op == chip_op::read_signature;
+}
+
+bool is_write(chip_op op)
+{
+    return op == chip_op::write_flash || op == chip_op::write_eeprom || op == chip_op::write_lock;
+}
+
+unsigned flash_index(const frame_bytes& b) { return flash_word(b) * 2 + (flash_high(b) ? 1 : 0); }
+unsigned eeprom_index(const frame_bytes& b) { return b[2] & 0x3Fu; }
+unsigned signature_index(const frame_bytes& b) { return b[2] & 0x03u; }
+
+bool programs_lb1(const frame_bytes& b) { return (b[1] & 0x02) == 0; }
+bool programs_lb2(const frame_bytes& b) { return (b[1] & 0x04) == 0; }
+
+std::string describe(const frame_bytes& b)
+{
+    std::string text = hex(b[0], 2) + " " + hex(b[1], 2) + " " + hex(b[2], 2) + " " + hex(b[3], 2) + " ";
+    const instruction_row* row = find_row(b);
+    if (row == nullptr)
+        return text + "unknown instruction";
+    return text + row->name + row->detail(b) + wrong_fixed_bits(*row, b);
+}

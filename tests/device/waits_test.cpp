@@ -1,0 +1,63 @@
+// The waits after a write and after Chip Erase for each supply voltage: the
+// datasheet's least waits in whole ticks rounded up, and the operations
+// keeping them on the wires.
+#include <gtest/gtest.h>
+
+#include "device/chip_ops.hpp"
+#include "device/device_trace.hpp"
+#include "device/instructions.hpp"
+#include "device/memory.hpp"
+#include "device/waits.hpp"
+
+namespace {
+
+struct Waits : ::testing::Test {
+    void TearDown() override { device_waits_for_supply(5000); }
+};
+
+// 1,193,180 ticks a second: 4 ms is 4772.72 ticks, 8 ms 9545.44, and so on.
+TEST_F(Waits, FollowTheNextLowerTabulatedVoltage)
+{
+    const struct {
+        uint32_t supply_mv;
+        ticks after_write;
+        ticks after_erase;
+    } cases[] = {
+        {6000, 4773, TICKS_10MS},  // 8 ms: TICKS_10MS is longer
+        {5000, 4773, TICKS_10MS},
+        {4999, 7160, 14319},       // 6 and 12 ms
+        {4000, 7160, 14319},
+        {3600, 8353, 16705},       // 7 and 14 ms
+        {3599, 10739, 21478},      // 9 and 18 ms
+        {3200, 10739, 21478},
+        {2700, 10739, 21478},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.supply_mv);
+        device_waits_for_supply(c.supply_mv);
+        EXPECT_EQ(device_waits.after_write, c.after_write);
+        EXPECT_EQ(device_waits.after_erase, c.after_erase);
+    }
+}
+
+TEST_F(Waits, EachOperationWaitsForTheSupplySet)
+{
+    const struct {
+        const char* name;
+        std::function<int()> op;
+        device_expect expected;
+    } cases[] = {
+        {"write_byte", [] { return write_byte(0, 0x12, REGION_EEPROM); },
+         {0, {{0xC0, 0x00, 0x00, 0x12}}, {wait_of(10739)}}},
+        {"write_lock_bits", [] { return write_lock_bits(ISP_LOCK_WRITES); },
+         {0, {{0xAC, 0xFD, 0x00, 0x00}}, {wait_of(10739)}}},
+        {"chip_erase", chip_erase, {0, {{0xAC, 0x80, 0x00, 0x00}}, {wait_of(21478), data_of(0xF1)}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        device_waits_for_supply(3200);
+        expect_device_trace(run_device_op({}, {}, {}, c.op), c.expected);
+    }
+}
+
+}  // namespace
