@@ -20,11 +20,11 @@ struct fault_option {
 
 constexpr fault_option FAULT_OPTIONS[] = {
     {"--short-sck-after", true}, {"--pull-chip-after", true}, {"--slow-chip", false},
-    {"--no-chip", false},        {"--chip-clock", true},
+    {"--no-chip", false},        {"--chip-clock", true},        {"--chip-supply", true},
 };
 
 const char* const FAULT_OPTION_LIST =
-    "--short-sck-after N, --pull-chip-after N, --slow-chip, --no-chip, --chip-clock HZ";
+    "--short-sck-after N, --pull-chip-after N, --slow-chip, --no-chip, --chip-clock HZ, --chip-supply V";
 
 int fail(std::string& error, const char* variable, const std::string& text)
 {
@@ -109,7 +109,7 @@ int parse_faults(const char* value, sim_config& models, std::string& error)
     models.chip_clock_hz = parsed.chip_clock_hz;
     models.short_sck_after = parsed.short_sck_after;
     models.pull_chip_after = parsed.pull_chip_after;
-    models.slow_chip = parsed.slow_chip;
+    models.chip_supply_mv = parsed.chip_supply_mv;
     return 0;
 }
 

@@ -15,11 +15,8 @@ trap_ports::trap_ports(const sim_config& models, chip_state& state, event_log& l
 {
     if (!models.adapter)
         return;
-    if (models.chip) {
-        chip.emplace(state, log, models.chip_clock_hz);
-        if (models.slow_chip)
-            chip->set_write_time_ns(SLOW_CHIP_WRITE_NS);
-    }
+    if (models.chip)
+        chip.emplace(state, log, chip_conditions{models.chip_clock_hz, models.chip_supply_mv});
     const adapter_faults faults = {models.short_sck_after, models.pull_chip_after};
     adapter.emplace(models.adapter_base, state, chip ? &*chip : nullptr, log, faults, nullptr);
 }

@@ -20,7 +20,7 @@ TEST(trap_config, nothing_set_gives_the_simulators_defaults_at_0x378)
     EXPECT_EQ(config.models.chip_clock_hz, sim_config{}.chip_clock_hz);
     EXPECT_EQ(config.models.short_sck_after, NO_FAULT);
     EXPECT_EQ(config.models.pull_chip_after, NO_FAULT);
-    EXPECT_FALSE(config.models.slow_chip);
+    EXPECT_EQ(config.models.chip_supply_mv, sim_config{}.chip_supply_mv);
     EXPECT_EQ(config.chip_path, chip_file_default_path());
     EXPECT_TRUE(config.chip_default);
     EXPECT_EQ(config.log_path, "");
@@ -42,7 +42,7 @@ TEST(trap_config, each_variable_is_taken)
     EXPECT_EQ(config.log_path, "chip.log");
     EXPECT_EQ(config.models.short_sck_after, 145u);
     EXPECT_EQ(config.models.pull_chip_after, 7u);
-    EXPECT_TRUE(config.models.slow_chip);
+    EXPECT_EQ(config.models.chip_supply_mv, 3200u);
     EXPECT_FALSE(config.models.chip);
     EXPECT_EQ(config.models.chip_clock_hz, 32768u);
 }
@@ -81,13 +81,13 @@ TEST(trap_config, bad_values_are_refused_naming_the_variable)
         {nullptr, nullptr, nullptr, "--slow-chip=1", "LPT1200_TRAP_FAULT: --slow-chip takes no value"},
         {nullptr, nullptr, nullptr, "--io-time 5",
          "LPT1200_TRAP_FAULT: '--io-time' is not a fault option (--short-sck-after N, "
-         "--pull-chip-after N, --slow-chip, --no-chip, --chip-clock HZ)"},
+         "--pull-chip-after N, --slow-chip, --no-chip, --chip-clock HZ, --chip-supply V)"},
         {nullptr, nullptr, nullptr, "--slow-chip sign",
          "LPT1200_TRAP_FAULT: 'sign' is not a fault option (--short-sck-after N, "
-         "--pull-chip-after N, --slow-chip, --no-chip, --chip-clock HZ)"},
+         "--pull-chip-after N, --slow-chip, --no-chip, --chip-clock HZ, --chip-supply V)"},
         {nullptr, nullptr, nullptr, "-- --slow-chip",
          "LPT1200_TRAP_FAULT: '--' is not a fault option (--short-sck-after N, "
-         "--pull-chip-after N, --slow-chip, --no-chip, --chip-clock HZ)"},
+         "--pull-chip-after N, --slow-chip, --no-chip, --chip-clock HZ, --chip-supply V)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
