@@ -47,15 +47,36 @@ int set_sck_delay(const std::string& value, std::string& error)
 constexpr int32_t SUPPLY_MIN_MV = 2700;
 constexpr int32_t SUPPLY_MAX_MV = 6000;
 
+// True when the whole of `text` is volts with up to three decimals.
+bool parse_millivolts(const char* text, int32_t& millivolts)
+{
+    constexpr int MAX_DIGITS = 2;  // of whole volts
+    constexpr int MAX_DECIMALS = 3;
+    int32_t value = 0;
+    int digits = 0;
+    const char* p = text;
+    for (; *p >= '0' && *p <= '9' && digits < MAX_DIGITS; ++p, ++digits)
+        value = value * 10 + (*p - '0');
+    if (digits == 0)
+        return false;
+    int decimals = 0;
+    if (*p == '.') {
+        for (++p; *p >= '0' && *p <= '9' && decimals < MAX_DECIMALS; ++p, ++decimals)
+            value = value * 10 + (*p - '0');
+        if (decimals == 0)
+            return false;
+    }
+    if (*p != '\0')
+        return false;
+    for (; decimals < MAX_DECIMALS; ++decimals)
+        value *= 10;
+    millivolts = value;
+    return true;
+}
+
 int set_supply(const std::string& value, std::string& error)
 {
-    int32_t mv = 0;
-    if (!option_millivolts(value.c_str(), mv) || mv < SUPPLY_MIN_MV || mv > SUPPLY_MAX_MV) {
-        error = "--supply: '" + value + "' is not a voltage from 2.7 to 6.0";
-        return 1;
-    }
-    front_options.supply_mv = static_cast<uint32_t>(mv);
-    return 0;
+    return option_supply("--supply", value, front_options.supply_mv, error);
 }
 
 constexpr option_row shared_rows[] = {
@@ -201,28 +222,14 @@ bool option_number(const char* text, int32_t& value)
     return true;
 }
 
-bool option_millivolts(const char* text, int32_t& millivolts)
+int option_supply(const char* option, const std::string& value, uint32_t& millivolts,
+                  std::string& error)
 {
-    constexpr int MAX_DIGITS = 2;  // of whole volts
-    constexpr int MAX_DECIMALS = 3;
-    int32_t value = 0;
-    int digits = 0;
-    const char* p = text;
-    for (; *p >= '0' && *p <= '9' && digits < MAX_DIGITS; ++p, ++digits)
-        value = value * 10 + (*p - '0');
-    if (digits == 0)
-        return false;
-    int decimals = 0;
-    if (*p == '.') {
-        for (++p; *p >= '0' && *p <= '9' && decimals < MAX_DECIMALS; ++p, ++decimals)
-            value = value * 10 + (*p - '0');
-        if (decimals == 0)
-            return false;
+    int32_t mv = 0;
+    if (!parse_millivolts(value.c_str(), mv) || mv < SUPPLY_MIN_MV || mv > SUPPLY_MAX_MV) {
+        error = std::string(option) + ": '" + value + "' is not a voltage from 2.7 to 6.0";
+        return 1;
     }
-    if (*p != '\0')
-        return false;
-    for (; decimals < MAX_DECIMALS; ++decimals)
-        value *= 10;
-    millivolts = value;
-    return true;
+    millivolts = static_cast<uint32_t>(mv);
+    return 0;
 }

@@ -47,6 +47,8 @@ void options_version(std::FILE* out, const char* program);
 // is then in `value`.
 bool option_number(const char* text, int32_t& value);
 
-// True when the whole of `text` is a voltage in volts with up to three
-// decimals ("5", "3.3", "4.75"); it is then in `millivolts`.
-bool option_millivolts(const char* text, int32_t& millivolts);
+// `value` of `option` as the chip's supply voltage: volts with up to three
+// decimals ("5", "3.3", "4.75"), within the chip's range of 2.7 to 6.0.
+// 0: it is in `millivolts`. 1: `error` says what is wrong in one line.
+int option_supply(const char* option, const std::string& value, uint32_t& millivolts,
+                  std::string& error);

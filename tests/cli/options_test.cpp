@@ -119,4 +119,32 @@ TEST(Options, SckDelayIsMicrosecondsFrom0To1000000)
     }
 }
 
+TEST(Options, SupplyIsVoltsWithinTheChipsRange)
+{
+    const struct {
+        const char* value;
+        uint32_t millivolts;  // 0: refused
+    } cases[] = {
+        {"5", 5000},     {"5.0", 5000},  {"3.3", 3300},  {"4.75", 4750}, {"2.7", 2700},
+        {"6.000", 6000}, {"02.7", 2700},  {"2.699", 0},   {"6.001", 0},   {"3.2", 3200},
+        {"", 0},         {"3.", 0},      {".5", 0},      {"3,3", 0},     {"3.3V", 0},
+        {"-3.3", 0},     {"3.3000", 0},  {"0x5", 0},     {"4 ", 0},      {"100", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        int first = 0;
+        std::string error;
+        const int status = parse({std::string("--supply=") + c.value, "sign"}, first, error);
+        EXPECT_EQ(status, c.millivolts == 0 ? 1 : 0);
+        if (c.millivolts != 0)
+            EXPECT_EQ(front_options.supply_mv, c.millivolts);
+        else
+            EXPECT_EQ(error, std::string("--supply: '") + c.value + "' is not a voltage from 2.7 to 6.0");
+    }
+    int first = 0;
+    std::string error;
+    ASSERT_EQ(parse({"sign"}, first, error), 0);
+    EXPECT_EQ(front_options.supply_mv, 5000u) << "5 V unless told";
+}
+
 }  // namespace

@@ -105,21 +105,12 @@ int set_chip_clock(const std::string& value, std::string& error)
     return 0;
 }
 
-// The range the chip is specified for; --slow-chip is its lowest tabulated
-// voltage, where writes and erases take longest.
-constexpr int32_t CHIP_SUPPLY_MIN_MV = 2700;
-constexpr int32_t CHIP_SUPPLY_MAX_MV = 6000;
+// The lowest voltage the datasheet tabulates, where writes and erases take longest.
 constexpr uint32_t SLOW_CHIP_SUPPLY_MV = 3200;
 
 int set_chip_supply(const std::string& value, std::string& error)
 {
-    int32_t mv = 0;
-    if (!option_millivolts(value.c_str(), mv) || mv < CHIP_SUPPLY_MIN_MV || mv > CHIP_SUPPLY_MAX_MV) {
-        error = "--chip-supply: '" + value + "' is not a voltage from 2.7 to 6.0";
-        return 1;
-    }
-    target->config.chip_supply_mv = static_cast<uint32_t>(mv);
-    return 0;
+    return option_supply("--chip-supply", value, target->config.chip_supply_mv, error);
 }
 
 int set_trace(const std::string& value, std::string& error)
