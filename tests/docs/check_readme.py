@@ -11,7 +11,9 @@ built lpt1200-sim, and a chip already programmed by the Quick start.
 
 With simulator options after LPT1200_SIM, every run of the simulator also
 gets them and --log; the chip's lines are kept apart from what the run
-prints, and any timing violation or loss of step in them is a failure too.
+prints, and a timing violation or loss of step in them is a failure too,
+but for the examples that break the chip's rules on purpose: those with a
+fault option, and those with a slow chip clock and no --sck-delay.
 
 Usage: check_readme.py README SOURCE_DIR LPT1200_SIM [SIM_OPTION...]
 """
@@ -48,12 +50,25 @@ def install_sim(path, sim, options, log):
     os.chmod(path, 0o755)
 
 
+FAULTS = ("--short-sck-after", "--pull-chip-after", "--slow-chip", "--chip-supply")
+
+
+def breaks_rules(command):
+    words = shlex.split(command)
+    return any(word.split("=")[0] in FAULTS for word in words) or (
+        "--chip-clock" in words and "--sck-delay" not in words)
+
+
 def log_failures(log):
+    """The lines of the chip's log since it was last emptied that tell of a
+    broken rule; the log is emptied for the next command."""
     if not os.path.exists(log):
-        return ["the simulator's log is empty"]
+        return []
     with open(log, encoding="utf-8") as lines:
-        return [line.rstrip("\n") for line in lines
-                if "timing violation" in line or "out of step" in line]
+        found = [line.rstrip("\n") for line in lines
+                 if "timing violation" in line or "out of step" in line]
+    os.remove(log)
+    return found
 
 
 def command_blocks(text):
@@ -83,6 +98,9 @@ def main():
         subprocess.run(["examples/program.sh", "examples/blink.bin", "./build/lpt1200-sim",
                         "--chip", "build/demo.chip"], cwd=scratch, check=True,
                        stdout=subprocess.DEVNULL)
+        for line in log_failures(log):
+            failures += 1
+            print(f"with {shlex.join(options)}, the Quick start: the chip saw {line}")
         status = 0
         for commands in command_blocks(text):
             for command, shown in commands:
@@ -97,10 +115,11 @@ def main():
                     failures += 1
                     print(f"README shows for `{command}`:\n{chr(10).join(shown)}\n"
                           f"but it printed:\n{said}")
-        if options:
-            for line in log_failures(log):
-                failures += 1
-                print(f"with {shlex.join(options)} the chip saw: {line}")
+                broken = log_failures(log)
+                if options and not breaks_rules(command):
+                    for line in broken:
+                        failures += 1
+                        print(f"with {shlex.join(options)}, `{command}`: the chip saw {line}")
     print(f"{failures} failed")
     return 1 if failures else 0
 
