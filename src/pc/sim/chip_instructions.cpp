@@ -91,13 +91,19 @@ std::string name_bits(unsigned byte, uint8_t bits, char level)
 {
     if (bits == 0)
         return "";
-    std::string list;
-    for (int bit = 7; bit >= 0; --bit)
-        if (bits & (1u << bit))
-            list += (list.empty() ? "" : ", ") + std::to_string(bit);
     const bool several = (bits & (bits - 1)) != 0;
-    return std::string("; ") + ORDINAL[byte] + " byte " + (several ? "bits " : "bit ") + list +
-           " should be " + level;
+    std::string text = std::string("; ") + ORDINAL[byte] + (several ? " byte bits " : " byte bit ");
+    const char* separator = "";
+    for (int bit = 7; bit >= 0; --bit) {
+        if (bits & (1u << bit)) {
+            text += separator;
+            text += static_cast<char>('0' + bit);
+            separator = ", ";
+        }
+    }
+    text += " should be ";
+    text += level;
+    return text;
 }
 
 std::string wrong_fixed_bits(const instruction_row& row, const frame_bytes& b)
