@@ -106,6 +106,15 @@ uint16_t port_for_word(const char* word)
     return is_digit(word[0]) ? numbered_port(word) : first_available_port();
 }
 
+uint16_t port_of_run(int argc, char* const* argv)
+{
+    if (argc < 2)
+        return 0;
+    std::string first = argv[1];
+    lower_case(first.data());
+    return port_for_word(first.c_str());
+}
+
 uint16_t select_port(const char* word)
 {
     if (word[0] == '?') {

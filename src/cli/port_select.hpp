@@ -14,4 +14,8 @@ extern const char* port_advice;
 // The base address the word names, as select_port chooses it, without
 // printing or touching lpt_port; 0 for none (and for "?").
 uint16_t port_for_word(const char* word);
+// The base the run with these words will use, before it is started: 0 when
+// it reaches no port (the usage text, the port list, no port found). The
+// words are left as they are.
+uint16_t port_of_run(int argc, char* const* argv);
 void print_usage(char** argv);

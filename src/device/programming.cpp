@@ -12,18 +12,24 @@
 #include "link/spi.hpp"
 #include "link/time_base.hpp"
 
-void hold_in_reset()
+namespace {
+
+// The entry's levels: SCK low, then the rest of the control lines high, then
+// every data line as `data` says.
+void entry_levels(uint8_t data)
 {
     ctrl_lines(SCK, OP_CLEAR);
-    ctrl_lines(MOSI | MISO | CTL3, OP_SET);
-    data_lines(0xF0, 0xFF);
+    ctrl_lines(ADAPTER_WIRING.entry_ctrl_high, OP_SET);
+    data_lines(data, 0xFF);
 }
+
+}  // namespace
+
+void hold_in_reset() { entry_levels(static_cast<uint8_t>(ADAPTER_WIRING.entry_data & ~RESET)); }
 
 int enter_programming()
 {
-    ctrl_lines(SCK, OP_CLEAR);
-    ctrl_lines(MOSI | MISO | CTL3, OP_SET);
-    data_lines(0xF1, 0xFF);
+    entry_levels(ADAPTER_WIRING.entry_data);
     tb_wait(TICKS_100MS);
     data_lines(0x00, RESET);
     tb_wait(TICKS_100MS);
@@ -38,14 +44,15 @@ int programming_enable()
 
 void reset_pulse(uint32_t duration)
 {
-    data_lines(D1, RESET | D1);
+    const uint8_t pulse = ADAPTER_WIRING.end_pulse;
+    data_lines(pulse, RESET | pulse);
     tb_wait(duration);
-    data_lines(RESET, RESET | D1);
+    data_lines(RESET, RESET | pulse);
 }
 
 void leave_programming()
 {
-    ctrl_lines(SCK | MOSI | MISO | CTL3, OP_SET);
+    ctrl_lines(ADAPTER_WIRING.end_ctrl_high, OP_SET);
     reset_pulse(TICKS_200MS);
-    data_lines(0x00, D4);
+    data_lines(0x00, ADAPTER_WIRING.end_low);
 }

@@ -13,17 +13,48 @@ struct lpt_port_record {
 
 extern lpt_port_record lpt_port;
 
-// The control bits whose pins the port inverts.
-constexpr uint8_t CTRL_INVERT = 0x0B;
+// The adapter's wiring, in one record: which register bit carries each line,
+// which control bits the port inverts at its pins, and the levels the
+// programmer puts on the lines at entry and leaves at the end. (The
+// simulator's port and adapter keep their own copy of this wiring on
+// purpose: they are what the programmer is tested against.)
+struct adapter_wiring_record {
+    // Control register bits; levels are pin levels (see ctrl_invert).
+    uint8_t sck;   // pin 1, the chip's SCK
+    uint8_t mosi;  // pin 14, the chip's MOSI
+    uint8_t miso;  // pin 16, the chip's MISO, read back
+    uint8_t ctl3;  // pin 17, not connected to the chip
+    // Data register bit 0 (pin 2), the chip's RESET; bits 1 to 7 are D1 to D7.
+    uint8_t reset;
+    // Control bits 0, 1 and 3 are inverted at their pins.
+    uint8_t ctrl_invert;
+    // Entry: SCK low, the other control lines high; every data line as here
+    // (RESET high, D1 to D3 low, D4 to D7 high) before RESET goes low.
+    uint8_t entry_ctrl_high;
+    uint8_t entry_data;
+    // The end: all four control lines high; RESET pulsed low with end_pulse
+    // high, then end_pulse low and end_low low: the data register reads 0xE1.
+    uint8_t end_ctrl_high;
+    uint8_t end_pulse;
+    uint8_t end_low;
+};
+
+constexpr adapter_wiring_record ADAPTER_WIRING = {
+    0x01, 0x02, 0x04, 0x08, 0x01, 0x0B, 0x0E, 0xF1, 0x0F, 0x02, 0x10,
+};
+
+constexpr uint8_t CTRL_INVERT = ADAPTER_WIRING.ctrl_invert;
 
 // Control lines (control register bits).
-constexpr uint8_t SCK = 0x01;
-constexpr uint8_t MOSI = 0x02;
-constexpr uint8_t MISO = 0x04;
-constexpr uint8_t CTL3 = 0x08;
+constexpr uint8_t SCK = ADAPTER_WIRING.sck;
+constexpr uint8_t MOSI = ADAPTER_WIRING.mosi;
+constexpr uint8_t MISO = ADAPTER_WIRING.miso;
+constexpr uint8_t CTL3 = ADAPTER_WIRING.ctl3;
+static_assert(ADAPTER_WIRING.entry_ctrl_high == (MOSI | MISO | CTL3));
+static_assert(ADAPTER_WIRING.end_ctrl_high == (SCK | MOSI | MISO | CTL3));
 
 // Data lines (data register bits).
-constexpr uint8_t RESET = 0x01;
+constexpr uint8_t RESET = ADAPTER_WIRING.reset;
 constexpr uint8_t D0 = RESET;
 constexpr uint8_t D1 = 0x02;
 constexpr uint8_t D2 = 0x04;

@@ -1,6 +1,7 @@
 // Port selection against BIOS tables, the port list and the usage text.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
 #include "cli/port_select.hpp"
@@ -66,6 +67,14 @@ TEST_F(port_select_test, chooses_by_word_and_table)
             EXPECT_EQ(lpt_port.data_addr, 0x1111);  // untouched
         }
         EXPECT_TRUE(pc.log.empty()) << "no port is probed";
+        // As a run typed in capitals would reach it.
+        std::string typed = c.word;
+        for (char& ch : typed)
+            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        char program[] = "lpt1200";
+        char* argv[] = {program, typed.data(), nullptr};
+        EXPECT_EQ(port_of_run(2, argv), c.base) << typed;
+        EXPECT_EQ(port_of_run(1, argv), 0) << "no words: the usage text";
     }
 }
 

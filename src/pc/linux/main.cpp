@@ -12,7 +12,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "cli/command_table.hpp"
 #include "cli/options.hpp"
 #include "cli/port_select.hpp"
 #include "cli/progress.hpp"
@@ -97,17 +96,6 @@ void parse_launch(int argc, char** argv)
     run.words.push_back(nullptr);
 }
 
-// The base the programmer will choose from its first word; 0 when the run
-// reaches no port (the usage text, the port list, no port found).
-uint16_t port_of_run(const std::vector<char*>& words)
-{
-    if (words.size() < 3)
-        return 0;
-    std::string first = words[1];
-    lower_case(first.data());
-    return port_for_word(first.c_str());
-}
-
 // Before any port is requested or touched.
 void refuse_unsafe_port(uint16_t base)
 {
@@ -162,7 +150,7 @@ int main(int argc, char** argv)
     parse_launch(argc, argv);
     pc = std::make_unique<linux_pc>(lpt_table_read(run.access.root));
     pc_install(pc.get());
-    const uint16_t base = port_of_run(run.words);
+    const uint16_t base = port_of_run(static_cast<int>(run.words.size()) - 1, run.words.data());
     if (base != 0)
         refuse_unsafe_port(base);
     if (base != 0 && !run.named_device) {
