@@ -1,7 +1,8 @@
 // The simulator's benchmark: for each command, the run's virtual time (read
 // from the simulator's own event log) against the floor that the waits and
 // the port accesses allow, the wall time of the run and the simulator's peak
-// memory, printed as a table with the goals below it.
+// memory, printed as a table; then each goal with the figure it is judged on
+// (the fastest of the runs), the goal and the ratio of the two.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -16,11 +17,13 @@
 namespace {
 
 constexpr uint64_t IO_TIME_NS = 1000;
-constexpr int WALL_RUNS = 9;  // the wall time is their median
+constexpr int WALL_RUNS = 15;  // the table shows their median, the goals the fastest
 constexpr double RATIO_GOAL = 1.001;
-constexpr double SPEED_GOAL = 200.0;
-constexpr double TRACE_SPEED_GOAL = 100.0;
-constexpr long MEMORY_GOAL_KIB = 8 * 1024;
+constexpr double WF_SPEED_GOAL = 500.0;
+constexpr double WF_TRACE_SPEED_GOAL = 350.0;
+constexpr double RF_SPEED_GOAL = 150.0;
+constexpr double LIST_WALL_GOAL_MS = 1.5;
+constexpr double MEMORY_GOAL_KIB = 8 * 1024;
 
 struct bench_command {
     const char* name;
@@ -148,16 +151,25 @@ row measure(const std::string& sim, const scratch_dir& dir, const bench_command&
 }
 
 // A run that lists the ports and ends before the time base: what every run
-// pays for starting the process and loading and saving the chip file.
-double fixed_cost_s(const std::string& sim, const scratch_dir& dir)
+// pays for starting the process and loading (and saving, when it changed)
+// the chip file.
+row measure_list(const std::string& sim, const scratch_dir& dir)
 {
     const bench_command list = {"?", {}, {"?"}, {0, 0, 0}};
+    row result;
     std::vector<double> walls;
-    for (int i = 0; i < WALL_RUNS; ++i)
-        walls.push_back(
-            child_process_run(sim_argv(sim, dir, list, false), {.cwd = dir.path.string()}).wall_s);
+    for (int i = 0; i < WALL_RUNS; ++i) {
+        const child_result run =
+            child_process_run(sim_argv(sim, dir, list, false), {.cwd = dir.path.string()});
+        if (run.status != 0)
+            result.problem = "exit status " + std::to_string(run.status);
+        walls.push_back(run.wall_s);
+        result.max_rss_kib = std::max(result.max_rss_kib, run.max_rss_kib);
+    }
     std::sort(walls.begin(), walls.end());
-    return walls[walls.size() / 2];
+    result.wall_s = walls[walls.size() / 2];
+    result.best_wall_s = walls.front();
+    return result;
 }
 
 void print_row(const bench_command& command, const row& r)
@@ -166,53 +178,85 @@ void print_row(const bench_command& command, const row& r)
         std::printf("| %-16s | %s |\n", command.name, r.problem.c_str());
         return;
     }
-    std::printf("| %-16s | %11.3f | %11.3f | %8.5f | %8.2f | %7.1f | %7ld |\n", command.name,
-                r.virtual_ns / 1e6, r.least_ns / 1e6, r.virtual_ns / r.least_ns, r.wall_s * 1e3,
-                r.virtual_ns / 1e9 / r.wall_s, r.max_rss_kib);
+    std::printf("| %-16s | %11.3f | %11.3f | %8.5f | %8.2f | %8.2f | %7.1f | %7ld |\n",
+                command.name, r.virtual_ns / 1e6, r.least_ns / 1e6, r.virtual_ns / r.least_ns,
+                r.wall_s * 1e3, r.best_wall_s * 1e3, r.virtual_ns / 1e9 / r.wall_s,
+                r.max_rss_kib);
 }
 
-const char* verdict(bool met) { return met ? "met" : "NOT met"; }
+struct goal {
+    const char* what;
+    double figure;
+    double target;
+    bool at_least;  // else at most
+    const char* unit;
+    int decimals;
+};
 
-// The goals, each with the figure it is judged on; 0 when every run worked.
-int print_goals(const std::vector<row>& rows, double fixed_s)
+// The value with `decimals` places, or as short as it goes when negative.
+std::string with_unit(double value, int decimals, const char* unit)
+{
+    char text[40];
+    const char* space = unit[0] != '\0' ? " " : "";
+    if (decimals < 0)
+        std::snprintf(text, sizeof text, "%g%s%s", value, space, unit);
+    else
+        std::snprintf(text, sizeof text, "%.*f%s%s", decimals, value, space, unit);
+    return text;
+}
+
+// One line per goal: the figure, the goal and figure / goal; 1 when one was missed.
+int print_goals(const std::vector<goal>& goals)
+{
+    std::printf("\nGoals, each judged on the fastest of %d runs:\n\n", WALL_RUNS);
+    std::printf("| goal                                | figure      | goal             | ratio  "
+                "|         |\n");
+    std::printf("|-------------------------------------|-------------|------------------|--------"
+                "|---------|\n");
+    int missed = 0;
+    for (const goal& g : goals) {
+        const bool met = g.at_least ? g.figure >= g.target : g.figure <= g.target;
+        missed += met ? 0 : 1;
+        const std::string target =
+            std::string(g.at_least ? "at least " : "at most ") + with_unit(g.target, -1, g.unit);
+        std::printf("| %-35s | %11s | %-16s | %6.3f | %-7s |\n", g.what,
+                    with_unit(g.figure, g.decimals, g.unit).c_str(), target.c_str(),
+                    g.figure / g.target, met ? "met" : "NOT met");
+    }
+    return missed == 0 ? 0 : 1;
+}
+
+// Virtual time over the fastest run's wall time; 0 when the command did not run.
+double best_speed(const std::vector<row>& rows, const char* name)
+{
+    for (size_t i = 0; i < commands.size(); ++i)
+        if (std::string(commands[i].name) == name && rows[i].problem.empty())
+            return rows[i].virtual_ns / 1e9 / rows[i].best_wall_s;
+    return 0.0;
+}
+
+std::vector<goal> goals_of(const std::vector<row>& rows, const row& list)
 {
     double worst_ratio = 0;
-    long worst_rss = 0;
-    bool all_ran = true;
+    long worst_rss = list.max_rss_kib;
+    bool all_ran = list.problem.empty();
     for (const row& r : rows) {
         all_ran = all_ran && r.problem.empty();
         if (r.problem.empty())
             worst_ratio = std::max(worst_ratio, r.virtual_ns / r.least_ns);
         worst_rss = std::max(worst_rss, r.max_rss_kib);
     }
-    // Virtual time over the median run's wall time, or over the fastest's,
-    // less the fixed cost of a run when `less_s` gives it.
-    auto speed = [&](const char* name, bool best, double less_s) {
-        for (size_t i = 0; i < commands.size(); ++i)
-            if (std::string(commands[i].name) == name && rows[i].problem.empty())
-                return rows[i].virtual_ns / 1e9 /
-                       ((best ? rows[i].best_wall_s : rows[i].wall_s) - less_s);
-        return 0.0;
+    return {
+        {"virtual time / floor, every command", all_ran ? worst_ratio : 1e9, RATIO_GOAL, false, "",
+         5},
+        {"wf 1024: virtual time / wall time", best_speed(rows, "wf 1024"), WF_SPEED_GOAL, true,
+         "x", 1},
+        {"wf 1024 --trace: the same", best_speed(rows, "wf 1024 --trace"), WF_TRACE_SPEED_GOAL,
+         true, "x", 1},
+        {"rf 1024: the same", best_speed(rows, "rf 1024"), RF_SPEED_GOAL, true, "x", 1},
+        {"a `?` run: wall time", list.best_wall_s * 1e3, LIST_WALL_GOAL_MS, false, "ms", 2},
+        {"peak memory, every run", worst_rss / 1024.0, MEMORY_GOAL_KIB / 1024, false, "MiB", 2},
     };
-    double plain = speed("wf 1024", false, 0);
-    double traced = speed("wf 1024 --trace", false, 0);
-    std::printf("\nFixed cost of a run (start, chip file load and save; the `?` run): %.2f ms\n",
-                fixed_s * 1e3);
-    std::printf("wf 1024: %.1fx in the fastest run; the median run less the fixed cost %.1fx\n",
-                speed("wf 1024", true, 0), speed("wf 1024", false, fixed_s));
-    std::printf("wf 1024 --trace: %.1fx in the fastest run; the median run less the fixed cost "
-                "%.1fx\n",
-                speed("wf 1024 --trace", true, 0), speed("wf 1024 --trace", false, fixed_s));
-    std::printf("\nGoals:\n");
-    std::printf("  virtual time within 0.1 %% of the floor: worst ratio %.5f, %s\n", worst_ratio,
-                verdict(all_ran && worst_ratio <= RATIO_GOAL));
-    std::printf("  wf 1024 at least %.0fx faster than virtual time: %.1fx, %s\n", SPEED_GOAL,
-                plain, verdict(plain >= SPEED_GOAL));
-    std::printf("  wf 1024 with --trace at least %.0fx: %.1fx, %s\n", TRACE_SPEED_GOAL, traced,
-                verdict(traced >= TRACE_SPEED_GOAL));
-    std::printf("  peak memory below 8 MiB: %ld KiB, %s\n", worst_rss,
-                verdict(worst_rss < MEMORY_GOAL_KIB));
-    return all_ran ? 0 : 1;
 }
 
 }  // namespace
@@ -228,17 +272,22 @@ int main(int argc, char** argv)
     write_pattern(dir.path / "flash.bin", 1024, 11);
     write_pattern(dir.path / "eeprom.bin", 64, 5);
 
-    std::printf("Simulator, %llu ns per port access; wall time the median of %d runs\n\n",
+    std::printf("Simulator, %llu ns per port access; wall time of %d runs: the median and "
+                "the fastest\n\n",
                 static_cast<unsigned long long>(IO_TIME_NS), WALL_RUNS);
-    std::printf("| command          | virtual ms  | floor ms    | ratio    | wall ms  | speed   | "
-                "RSS KiB |\n");
-    std::printf("|------------------|-------------|-------------|----------|----------|---------|"
-                "---------|\n");
+    std::printf("| command          | virtual ms  | floor ms    | ratio    | wall ms  | best ms  "
+                "| speed   | RSS KiB |\n");
+    std::printf("|------------------|-------------|-------------|----------|----------|----------"
+                "|---------|---------|\n");
     std::vector<row> rows;
     for (const bench_command& command : commands) {
         rows.push_back(measure(sim, dir, command));
         print_row(command, rows.back());
         std::fflush(stdout);
     }
-    return print_goals(rows, fixed_cost_s(sim, dir));
+    const row list = measure_list(sim, dir);
+    std::printf("\nA `?` run (start, chip file load, no time base): median %.2f ms, fastest "
+                "%.2f ms\n",
+                list.wall_s * 1e3, list.best_wall_s * 1e3);
+    return print_goals(goals_of(rows, list));
 }

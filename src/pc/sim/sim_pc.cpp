@@ -2,15 +2,15 @@
 // 8254 and the parallel port, interrupt delivery between accesses, pacing to
 // the wall clock, and the record of accesses that tests read.
 //
-// A write of flash makes some five million accesses, nearly all of them the
-// time base reading the clock: latch the count, read its low byte, read its
-// high byte. Those three take the 8254's short way while nothing falls due (a
-// timer period end, the millisecond's look for a signal and at the wall
-// clock) and nothing is recorded. Every other
-// access, and these in any other case, goes the general way. Within a wait
-// (the time base says so) the clock moves over the readings that cannot end
-// it, in whole readings of three accesses, up to what falls due next: every
-// access, timestamp, period end and retry stays where it was.
+// While nothing falls due (a timer period end, the millisecond's look for a
+// signal and at the wall clock) and nothing is recorded, an access takes a
+// short way: the time base's reading of the clock (latch the count, read its
+// low byte, read its high byte) the 8254's own, a register of the parallel
+// port straight to the port. Every other access, and these in any other
+// case, goes the general way. Within a wait (the time base says so) the
+// clock moves over the readings that cannot end it, in whole readings of
+// three accesses, up to what falls due next: every access, timestamp, period
+// end and retry stays where it was.
 #include "pc/sim/sim_pc.hpp"
 
 #include <algorithm>
@@ -224,10 +224,16 @@ sim_pc::~sim_pc() = default;
 void sim_pc::port_out(uint16_t address, uint8_t value)
 {
     impl& s = *self;
-    if (address == PIT_PORT_CMD && value == LATCH_CHANNEL_0 && s.quiet()) {
-        const uint64_t tick = s.ticks();
-        if (pit_quick_latch(s.pit, tick)) {
-            s.note_latch(tick);
+    if (s.quiet()) {
+        if (address == PIT_PORT_CMD && value == LATCH_CHANNEL_0) {
+            const uint64_t tick = s.ticks();
+            if (pit_quick_latch(s.pit, tick)) {
+                s.note_latch(tick);
+                s.pass_access();
+                return;
+            }
+        } else if (s.port && s.port->decodes(address)) {
+            s.port->write(s.now_ns, address, value);
             s.pass_access();
             return;
         }
@@ -238,9 +244,16 @@ void sim_pc::port_out(uint16_t address, uint8_t value)
 uint8_t sim_pc::port_in(uint16_t address)
 {
     impl& s = *self;
-    if (address == PIT_PORT_CH0 && s.quiet() && pit_latched_pair(s.pit)) {
-        s.pass_access();
-        return pit_read_latched(s.pit);
+    if (s.quiet()) {
+        if (address == PIT_PORT_CH0 && pit_latched_pair(s.pit)) {
+            s.pass_access();
+            return pit_read_latched(s.pit);
+        }
+        if (s.port && s.port->decodes(address)) {
+            const uint8_t value = s.port->read(s.now_ns, address);
+            s.pass_access();
+            return value;
+        }
     }
     return s.read(address);
 }
