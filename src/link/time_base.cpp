@@ -2,8 +2,6 @@
 // tick through the whole period, and counts periods on INT 1Ch.
 #include "link/time_base.hpp"
 
-#include <cstdlib>
-
 #include "pc/pc.hpp"
 
 namespace {
@@ -12,7 +10,6 @@ namespace {
 volatile uint16_t period_count = 0;
 int_handler saved_timer_vector = nullptr;
 bool installed = false;
-bool removal_at_exit = false;
 
 void set_timer_mode(uint8_t control_word)
 {
@@ -51,8 +48,7 @@ void tb_install()
     saved_timer_vector = vector_get(TIMER_INT);
     vector_set(TIMER_INT, timer_hook);
     installed = true;
-    if (!removal_at_exit)
-        removal_at_exit = std::atexit(remove_if_installed) == 0;
+    exit_register(EXIT_TIME_BASE, remove_if_installed);
 }
 
 void tb_remove()

@@ -4,8 +4,8 @@
 // looks for it between port accesses (the real one at every access, the
 // simulated one once per millisecond of its virtual time), calls the handler
 // of INT 23h (Ctrl-Break) as DOS does on Ctrl-C, and ends the process through
-// exit, so that everything registered to run at exit (the time base's
-// removal, the simulator's state file) runs as on any other way out. Status
+// exit, so that the exit duties (pc.hpp: the time base's removal, the
+// simulator's state file and trace, the parport) run as on any other way out. Status
 // 128 + the signal's number.
 #pragma once
 

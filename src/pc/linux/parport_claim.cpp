@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "pc/linux/lpt_table.hpp"
+#include "pc/pc.hpp"
 
 namespace {
 
@@ -105,6 +106,6 @@ int parport_claim(const std::string& root, uint16_t base, std::string& message)
         message = "the kernel refused the claim of " + device + ": " + std::strerror(error);
         return 2;
     }
-    std::atexit(release_at_exit);
+    exit_register(EXIT_PARPORT, release_at_exit);
     return 0;
 }

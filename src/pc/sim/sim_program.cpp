@@ -19,6 +19,7 @@
 #include "cli/run.hpp"
 #include "pc/console.hpp"
 #include "pc/interrupt.hpp"
+#include "pc/pc.hpp"
 #include "pc/pc_machine.hpp"
 #include "pc/sim/chip_file.hpp"
 #include "pc/sim/chip_session.hpp"
@@ -59,7 +60,7 @@ void make_default_directory()
                                         ignored);
 }
 
-// Runs after the time base's own exit handler, which was registered later.
+// Runs after the time base's removal, as the exit duties' order says.
 void finish_at_exit()
 {
     const uint64_t end_ns = run.pc->now_ns();
@@ -125,7 +126,7 @@ void sim_program(int argc, char** argv, void (*adjust)(sim_options&))
     console_setup();
     port_advice = "--bios sets the simulated table";
     progress_enable(isatty(STDERR_FILENO));
-    std::atexit(finish_at_exit);
+    exit_register(EXIT_SIMULATOR, finish_at_exit);
     interrupt_install();
 
     run.words.push_back(argv[0]);
