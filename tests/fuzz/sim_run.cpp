@@ -2,10 +2,13 @@
 // input. Whatever the words, the run ends by itself within the time limit,
 // with status 0, 1 or 2, with the time base removed and a chip file that
 // loads. Input: one byte choosing the chip, the hardware and a fault, then
-// the words, separated by NUL bytes.
+// the words, separated by NUL bytes, up to the first 0xFF byte; every byte
+// after it is an image file, named both "f" and "f.hex" (a raw image, or
+// Intel HEX text, as the run makes of it).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -91,8 +94,17 @@ void write_file(const std::string& name, size_t size)
         out.put(static_cast<char>(i * 13 + 1));
 }
 
-// A fresh directory's worth of files: the chip and three images to name.
-void prepare(uint8_t setup)
+constexpr uint8_t IMAGE_MARK = 0xFF;
+
+void write_image(const std::string& name, const uint8_t* data, size_t size)
+{
+    std::ofstream(fuzz_scratch_dir() / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+// A fresh directory's worth of files: the chip, three images to name and
+// the input's own image, when it has one.
+void prepare(uint8_t setup, const uint8_t* image, size_t image_size)
 {
     for (const auto& entry : std::filesystem::directory_iterator(fuzz_scratch_dir()))
         std::filesystem::remove_all(entry.path());
@@ -102,6 +114,10 @@ void prepare(uint8_t setup)
     write_file("a", SIM_FLASH_SIZE);
     write_file("b", 10);
     write_file("e", 0);
+    if (image != nullptr) {
+        write_image("f", image, image_size);
+        write_image("f.hex", image, image_size);
+    }
 }
 
 // The words after the setup byte, none when there are no bytes. A slash
@@ -136,13 +152,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    prepare(data[0]);
+    const uint8_t* mark = static_cast<const uint8_t*>(std::memchr(data + 1, IMAGE_MARK, size - 1));
+    const size_t words_size = mark != nullptr ? static_cast<size_t>(mark - data) : size;
+    const uint8_t* image = mark != nullptr ? mark + 1 : nullptr;
+    prepare(data[0], image, mark != nullptr ? size - words_size - 1 : 0);
     std::vector<std::string> argv = {LPT1200_SIM_PATH, "--chip", "chip", "--log",
                                      "--io-time", IO_TIME_NS};
     for (const std::string& option : hardware_options(data[0]))
         argv.push_back(option);
     argv.push_back("--");
-    for (const std::string& word : words_of(data + 1, size - 1))
+    for (const std::string& word : words_of(data + 1, words_size - 1))
         argv.push_back(word);
 
     const child_result run = child_process_run(
