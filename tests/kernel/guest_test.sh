@@ -26,7 +26,14 @@ for tool in qemu-system-x86_64 busybox cpio setcap apt-get dpkg; do
 done
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/lpt1200-guest.XXXXXX")"
-trap 'rm -rf "$work"' EXIT
+qemu_pid=""
+# Ended by ctest's time-out or a signal, the guest goes too and nothing stays.
+cleanup() {
+  [ -n "$qemu_pid" ] && kill "$qemu_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
 
 # The kernel package that linux-image-amd64 stands for, unpacked into the
 # cache: the kernel image and the parallel-port modules, nothing else kept.
@@ -90,8 +97,11 @@ boot() {
     -device isa-parallel,chardev=p0 -chardev null,id=p0 \
     -kernel "$kernel/vmlinuz" -initrd "$work/initramfs.gz" \
     -append "console=ttyS0 loglevel=1 panic=-1 lpt_suite=$suite $extra" \
-    </dev/null >"$work/qemu.out" 2>&1
+    </dev/null >"$work/qemu.out" 2>&1 &
+  qemu_pid=$!
+  wait $qemu_pid
   local status=$?
+  qemu_pid=""
   set -e
   tr -d '\r' <"$log" 2>/dev/null | sed 's/^/  | /'
   if [ $status -ne 0 ] && ! grep -q '^@suite ' "$log" 2>/dev/null; then
