@@ -37,7 +37,13 @@ std::string lock_detail(const frame_bytes& b)
     return std::string(programs_lb1(b) ? " LB1" : "") + (programs_lb2(b) ? " LB2" : "");
 }
 
-std::string signature_detail(const frame_bytes& b) { return " " + std::to_string(signature_index(b)); }
+// Appended rather than added to a literal: g++ 12 warns falsely of an
+// overlapping copy in `" " + std::to_string(...)`.
+std::string signature_detail(const frame_bytes& b)
+{
+    std::string detail = " ";
+    return detail.append(std::to_string(signature_index(b)));
+}
 
 struct instruction_row {
     chip_op op;
