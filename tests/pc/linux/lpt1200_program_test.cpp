@@ -21,6 +21,7 @@
 #include "pc/linux/port_access.hpp"
 #include "pc/linux/port_policy.hpp"
 #include "support/child_process.hpp"
+#include "support/files.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -40,12 +41,6 @@ child_result run_lpt1200(const std::vector<std::string>& args,
             called = true;
         };
     return child_process_run(argv, options);
-}
-
-std::string read_whole(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 const char* const REFUSAL = "lpt1200: refusing the I/O base ";
@@ -132,6 +127,15 @@ struct stand_in_test : ::testing::Test {
     std::string device = dir.file("port");
 
     stand_in_test() { std::ofstream(device, std::ios::binary) << ""; }
+    // Sends `signal` to the run once it has reached the port.
+    std::function<void(pid_t)> signal_once_running(int signal) const
+    {
+        return [this, signal](pid_t pid) {
+            for (int i = 0; i < 1000 && std::filesystem::file_size(device) == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            kill(pid, signal);
+        };
+    }
     uint8_t device_byte(size_t offset) const
     {
         std::ifstream in(device, std::ios::binary);
@@ -194,14 +198,14 @@ TEST(lpt1200_program, refused_bases_request_no_port_and_open_no_device)
                                   "trace=ioperm,open,openat", "-e", "inject=ioperm:error=EPERM",
                                   LPT1200_PATH, word, "sign"});
     };
-    if (traced("0x378").status != 1 || read_whole(log).find("ioperm(0x378") == std::string::npos)
-        GTEST_SKIP() << "strace cannot trace here: " << read_whole(log);
+    if (traced("0x378").status != 1 || read_text(log).find("ioperm(0x378") == std::string::npos)
+        GTEST_SKIP() << "strace cannot trace here: " << read_text(log);
     for (const char* word : REFUSED_BASES) {
         SCOPED_TRACE(word);
         const child_result run = traced(word);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err.rfind(REFUSAL, 0), 0u) << run.err;
-        const std::string calls = read_whole(log);
+        const std::string calls = read_text(log);
         EXPECT_EQ(calls.find("ioperm("), std::string::npos) << calls;
         EXPECT_EQ(calls.find("\"/dev/port\""), std::string::npos) << calls;
         EXPECT_EQ(calls.find("\"/dev/parport"), std::string::npos) << calls;
@@ -283,7 +287,7 @@ TEST_F(stand_in_test, closed_standard_streams_are_not_the_port_device)
          "exec \"$0\" \"$@\" <&- >&- 2>&-", LPT1200_PATH, "--port-device", device, "0x378",
          "rst"});
     EXPECT_EQ(run.status, 0) << run.err;
-    const std::string calls = read_whole(log);
+    const std::string calls = read_text(log);
     const std::string opened = "\"" + device + "\", O_RDWR|O_CLOEXEC) = ";
     const size_t at = calls.find(opened);
     ASSERT_NE(at, std::string::npos) << calls;
@@ -305,13 +309,8 @@ TEST_F(stand_in_test, ctrl_c_mid_run_ends_it_through_exit_with_status_130)
 {
     const std::string image = dir.file("image.bin");
     std::ofstream(image, std::ios::binary) << std::string(1024, '\x42');
-    const auto interrupt_once_running = [this](pid_t pid) {
-        for (int i = 0; i < 1000 && std::filesystem::file_size(device) == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        kill(pid, SIGINT);
-    };
-    const child_result run =
-        run_lpt1200({"--port-device", device, "0x378", "wf", image}, interrupt_once_running);
+    const child_result run = run_lpt1200({"--port-device", device, "0x378", "wf", image},
+                                         signal_once_running(SIGINT));
     EXPECT_TRUE(run.exited) << "killed by signal " << run.status - 128;
     EXPECT_EQ(run.status, 130);
     EXPECT_EQ(run.err, "");
@@ -329,16 +328,11 @@ TEST_F(stand_in_test, a_hang_up_ignored_at_the_start_stays_ignored)
 {
     const std::string image = dir.file("image.bin");
     std::ofstream(image, std::ios::binary) << std::string(100, '\x42');
-    const auto hang_up_once_running = [this](pid_t pid) {
-        for (int i = 0; i < 1000 && std::filesystem::file_size(device) == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        kill(pid, SIGHUP);
-    };
     struct sigaction ignore = {}, old = {};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGHUP, &ignore, &old);
-    const child_result run =
-        run_lpt1200({"--port-device", device, "0x378", "wf", image}, hang_up_once_running);
+    const child_result run = run_lpt1200({"--port-device", device, "0x378", "wf", image},
+                                         signal_once_running(SIGHUP));
     sigaction(SIGHUP, &old, nullptr);
     EXPECT_TRUE(run.exited) << "killed by signal " << run.status - 128;
     EXPECT_EQ(run.status, 0);

@@ -3,21 +3,14 @@
 // lands in the trace file.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "support/child_process.hpp"
+#include "support/files.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
-
-std::string read_whole(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 TEST(StandardStreams, AClosedStreamIsNotTheTraceFile)
 {
@@ -37,7 +30,7 @@ TEST(StandardStreams, AClosedStreamIsNotTheTraceFile)
             {"/bin/sh", "-c", std::string("exec \"$0\" \"$@\" ") + c.redirection, LPT1200_SIM_PATH,
              "--chip", dir.file("chip"), "--trace", trace, "--log", "rst"});
         EXPECT_EQ(run.status, 0) << run.err;
-        const std::string written = read_whole(trace);
+        const std::string written = read_text(trace);
         EXPECT_EQ(written.find(c.text), std::string::npos) << written.substr(0, 200);
         EXPECT_EQ(written.rfind("$", 0), 0u) << written.substr(0, 200);
     }
