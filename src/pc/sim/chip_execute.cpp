@@ -28,9 +28,14 @@ unsigned erased_part(unsigned size, uint64_t elapsed_ns, uint64_t least_ns)
 void at90s1200::impl::complete(uint64_t t)
 {
     const chip_op op = decode(frame);
-    std::string text = describe(frame);
-    if (is_read(op))
-        text += " -> 0x" + hex2(read_data);
+    // A write of flash completes 1,000 instructions: their lines are built
+    // only for a log that takes them.
+    std::string text;
+    if (log.wanted()) {
+        text = describe(frame);
+        if (is_read(op))
+            text += " -> 0x" + hex2(read_data);
+    }
     const bool was_enabled = echo_armed;
     const std::string why = refusal(op);
     bool done = false;

@@ -5,7 +5,7 @@ event_log::event_log(std::FILE* out, bool keep) : out(out), keep(keep) {}
 
 void event_log::note(uint64_t time_ns, const std::string& text)
 {
-    if (out == nullptr && !keep)
+    if (!wanted())
         return;
     // Milliseconds with six decimals: every nanosecond shows.
     char stamp[40];

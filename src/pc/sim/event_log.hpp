@@ -14,6 +14,8 @@ public:
     explicit event_log(std::FILE* out = nullptr, bool keep = false);
 
     void note(uint64_t time_ns, const std::string& text);
+    // False when notes go nowhere: a line need not be built at all.
+    bool wanted() const { return out != nullptr || keep; }
     const std::vector<std::string>& lines() const { return kept; }
 
 private:

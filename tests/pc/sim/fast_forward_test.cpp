@@ -3,11 +3,13 @@
 // it took. In whole runs of the simulator: every command, bus times that do
 // and do not divide a tick, real time and each fault, with the console, the
 // log, the trace, the chip file, every file the run left and the count of
-// port accesses compared byte for byte.
+// port accesses compared byte for byte; and the same run without the log.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -149,36 +151,64 @@ void PrintTo(const twin_case& c, std::ostream* out) { *out << c.name; }
 
 struct TwinRuns : ::testing::TestWithParam<twin_case> {};
 
-TEST_P(TwinRuns, FastForwardChangesNothingARunShows)
+// stderr less the log's lines, each of which begins with its time stamp.
+std::string without_log_lines(const std::string& err)
+{
+    static const std::regex STAMPED(" *[0-9]+\\.[0-9]{6} ms  .*");
+    std::istringstream lines(err);
+    std::string rest;
+    for (std::string line; std::getline(lines, line);)
+        if (!std::regex_match(line, STAMPED))
+            rest += line + "\n";
+    return rest;
+}
+
+void expect_same_files(const temp_dir& a, const temp_dir& b)
+{
+    const file_set a_files = files_in(a.path);
+    const file_set b_files = files_in(b.path);
+    ASSERT_EQ(a_files.size(), b_files.size());
+    for (const auto& [name, bytes] : b_files)
+        EXPECT_EQ(first_difference(a_files.at(name), bytes), "") << name;
+}
+
+// A third run, fast and without --log, shows that the log's absence
+// changes nothing else either.
+TEST_P(TwinRuns, NeitherFastForwardNorTheLogChangesWhatARunShows)
 {
     const twin_case& c = GetParam();
     temp_dir fast_dir;
     temp_dir stepped_dir;
-    for (const temp_dir* dir : {&fast_dir, &stepped_dir}) {
+    temp_dir quiet_dir;
+    for (const temp_dir* dir : {&fast_dir, &stepped_dir, &quiet_dir}) {
         ASSERT_TRUE(write_text(dir->file("f.bin"), pattern(c.flash_bytes, 3)));
         ASSERT_TRUE(write_text(dir->file("e.bin"), pattern(64, 8)));
     }
     for (const std::vector<std::string>& words : c.runs) {
         SCOPED_TRACE(words[0]);
-        auto run = [&](const char* way, const temp_dir& dir) {
+        auto run = [&](const char* way, const temp_dir& dir, bool log) {
             std::vector<std::string> argv = {LPT1200_SIM_TWIN_PATH, way, "--chip", "chip",
-                                             "--log", "--trace", "trace.vcd"};
+                                             "--trace", "trace.vcd"};
+            if (log)
+                argv.push_back("--log");
             argv.insert(argv.end(), c.options.begin(), c.options.end());
             argv.push_back("--");
             argv.insert(argv.end(), words.begin(), words.end());
             return child_process_run(argv, {.cwd = dir.path});
         };
-        const child_result fast = run("fast", fast_dir);
-        const child_result stepped = run("stepped", stepped_dir);
+        const child_result fast = run("fast", fast_dir, true);
+        const child_result stepped = run("stepped", stepped_dir, true);
+        const child_result quiet = run("fast", quiet_dir, false);
         EXPECT_EQ(fast.status, stepped.status);
         EXPECT_EQ(first_difference(fast.out, stepped.out), "") << "stdout";
         EXPECT_EQ(first_difference(fast.err, stepped.err), "") << "stderr";
         EXPECT_NE(stepped.err.find("port accesses: "), std::string::npos) << stepped.err;
-        const file_set fast_files = files_in(fast_dir.path);
-        const file_set stepped_files = files_in(stepped_dir.path);
-        ASSERT_EQ(fast_files.size(), stepped_files.size());
-        for (const auto& [name, bytes] : stepped_files)
-            EXPECT_EQ(first_difference(fast_files.at(name), bytes), "") << name;
+        expect_same_files(fast_dir, stepped_dir);
+        EXPECT_EQ(quiet.status, fast.status);
+        EXPECT_EQ(first_difference(quiet.out, fast.out), "") << "stdout without --log";
+        EXPECT_EQ(first_difference(quiet.err, without_log_lines(fast.err)), "")
+            << "stderr without --log";
+        expect_same_files(quiet_dir, fast_dir);
     }
 }
 
