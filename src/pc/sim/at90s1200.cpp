@@ -101,7 +101,11 @@ void at90s1200::impl::judge_entry(uint64_t t)
 
 void at90s1200::impl::reset_rises(uint64_t t)
 {
-    if (bit_count != 0)
+    // A programmer's end of run raises all its control lines, SCK among them,
+    // before it lets RESET go: one bit that began nothing, no fault.
+    if (bit_count == 1 && sck)
+        log.note(t, "SCK raised and left high before RESET rose: its 1 bit is dropped");
+    else if (bit_count != 0)
         log.note(t, "instruction cut short after " + std::to_string(bit_count) +
                         (bit_count == 1 ? " bit" : " bits"));
     if (erasing)

@@ -48,6 +48,25 @@ int vcd_trace::open(const std::string& name, std::string& error)
 
 void vcd_trace::start(uint16_t lines)
 {
+    header();
+    for (size_t i = 0; i < std::size(LINES); ++i)
+        put_value((lines & LINES[i].bit) != 0 ? '1' : '0', i);
+    put("$end\n");
+    current = lines;
+}
+
+// Without an adapter nothing is on the connector: every line's level is
+// unknown for the whole run.
+void vcd_trace::start_unknown()
+{
+    header();
+    for (size_t i = 0; i < std::size(LINES); ++i)
+        put_value('x', i);
+    put("$end\n");
+}
+
+void vcd_trace::header()
+{
     put("$version lpt1200-sim $end\n"
         "$comment the adapter's connector lines as levels on the pins $end\n"
         "$timescale 1 ns $end\n"
@@ -60,14 +79,15 @@ void vcd_trace::start(uint16_t lines)
         put(" $end\n");
     }
     put("$upscope $end\n$enddefinitions $end\n#0\n$dumpvars\n");
-    for (size_t i = 0; i < std::size(LINES); ++i) {
-        put_char((lines & LINES[i].bit) != 0 ? '1' : '0');
-        put_char(identifier(i));
-        put_char('\n');
-    }
-    put("$end\n");
-    current = lines;
+    started = true;
     last_time_ns = 0;
+}
+
+void vcd_trace::put_value(char value, size_t index)
+{
+    put_char(value);
+    put_char(identifier(index));
+    put_char('\n');
 }
 
 // A change is written straight into the buffer, its room made once: with a
@@ -92,6 +112,8 @@ void vcd_trace::write_changes(uint64_t time_ns, uint16_t lines)
 
 int vcd_trace::finish(uint64_t time_ns, std::string& error)
 {
+    if (!started)
+        start_unknown();
     if (sizeof buffer - used < LONGEST_TIME)
         flush();
     if (time_ns != last_time_ns)

@@ -31,11 +31,15 @@ public:
         if (lines != current)
             write_changes(time_ns, lines);
     }
-    // Stamps the end of the run and closes the file. 0: everything was
-    // written. 1: `error` says what failed.
+    // Stamps the end of the run and closes the file; a trace that was never
+    // started (no adapter) gets its header and every line unknown ('x').
+    // 0: everything was written. 1: `error` says what failed.
     int finish(uint64_t time_ns, std::string& error);
 
 private:
+    void start_unknown();
+    void header();
+    void put_value(char value, size_t index);
     void write_changes(uint64_t time_ns, uint16_t lines);
     void put(const char* text);
     void put_char(char c)
@@ -49,6 +53,7 @@ private:
 
     std::FILE* file = nullptr;
     std::string path;
+    bool started = false;
     uint16_t current = 0;
     uint64_t last_time_ns = 0;
     size_t used = 0;

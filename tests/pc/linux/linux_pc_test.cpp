@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -162,8 +163,20 @@ void report_timer_at_exit()
                stderr);
 }
 
-[[noreturn]] void interrupted_run(std::unique_ptr<port_io> io)
+// The run never comes back to the end of its test, where the fixture would
+// remove its folder; the process's exit does that instead.
+std::string run_folder;
+
+void remove_run_folder()
 {
+    std::error_code ignored;
+    std::filesystem::remove_all(run_folder, ignored);
+}
+
+[[noreturn]] void interrupted_run(std::unique_ptr<port_io> io, const std::string& folder)
+{
+    run_folder = folder;
+    std::atexit(remove_run_folder);
     static linux_pc pc(lpt_table{});
     pc.attach(0x378, std::move(io));
     pc_install(&pc);
@@ -178,7 +191,7 @@ void report_timer_at_exit()
 TEST_F(linux_pc_test, ctrl_c_mid_run_exits_130_with_the_timer_restored)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(interrupted_run(std::make_unique<interrupting_io>(stand_in(), 40)),
+    EXPECT_EXIT(interrupted_run(std::make_unique<interrupting_io>(stand_in(), 40), dir.path),
                 ::testing::ExitedWithCode(130), "timer restored");
 }
 

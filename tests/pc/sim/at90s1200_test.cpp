@@ -428,6 +428,21 @@ TEST(Chip, RaisingResetLeavesProgrammingMode)
     EXPECT_EQ(b.chip.instructions().size(), 1u);
 }
 
+// How every run ends: the control lines, SCK among them, go high, then RESET.
+TEST(Chip, SckLeftHighBeforeResetRisesIsNoInstructionCutShort)
+{
+    bench b;
+    b.drive.enter();
+    b.drive.mosi = true;
+    b.drive.sck = true;
+    b.drive.apply();
+    b.drive.wait(200 * MS);
+    b.drive.set_reset(true);
+    EXPECT_TRUE(b.logged("SCK raised and left high before RESET rose: its 1 bit is dropped"));
+    EXPECT_FALSE(b.logged("cut short"));
+    EXPECT_TRUE(b.logged("leave programming mode"));
+}
+
 TEST(Chip, InstructionsAreRecordedAsClockedIn)
 {
     chip_bench b;

@@ -208,6 +208,38 @@ TEST_F(Trace, RunsStartWhereThePreviousOneLeftThePort)
     EXPECT_EQ(vcd_levels_at(second, second.stamps.back()), END_OF_RUN);
 }
 
+// No adapter, no wires: the dump declares them all the same, each level
+// unknown from the start to the end of the run.
+TEST_F(Trace, WithoutAnAdapterTheDumpHasItsHeaderAndUnknownLevels)
+{
+    const sim_run r = run_sim({"--chip", chip, "--trace", trace, "--adapter", "none", "rst"});
+    EXPECT_EQ(r.status, 1);
+    const std::string text = read_text(trace);
+    EXPECT_EQ(text.rfind("$version lpt1200-sim $end\n", 0), 0u) << text;
+    const std::string head = "$enddefinitions $end\n#0\n$dumpvars\n";
+    const size_t dump = text.find(head);
+    ASSERT_NE(dump, std::string::npos) << text;
+    std::string unknown;
+    for (char id = '!'; id < '!' + 12; ++id)
+        unknown += std::string("x") + id + "\n";
+    const std::string after = text.substr(dump + head.size());
+    EXPECT_EQ(after.substr(0, unknown.size() + 5), unknown + "$end\n");
+    const std::string end = after.substr(unknown.size() + 5);
+    ASSERT_FALSE(end.empty());
+    EXPECT_EQ(end[0], '#');
+    EXPECT_EQ(end.find('\n'), end.size() - 1) << "one timestamp, the end of the run";
+
+    std::string as_low = text;
+    for (size_t at = dump; at < dump + head.size() + unknown.size(); ++at)
+        if (as_low[at] == 'x')
+            as_low[at] = '0';
+    vcd_file file;
+    std::string error;
+    ASSERT_EQ(vcd_parse(as_low, file, error), 0) << error;
+    EXPECT_EQ(file.wires.size(), 12u);
+    EXPECT_TRUE(file.changes.empty());
+}
+
 TEST_F(Trace, FileThatCannotBeCreatedEndsTheRunBeforeItStarts)
 {
     const sim_run r = run_sim({"--chip", chip, "--trace", dir.file("no/such/dir/t.vcd"), "rst"});
