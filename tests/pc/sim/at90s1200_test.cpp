@@ -431,7 +431,7 @@ TEST(Chip, RaisingResetLeavesProgrammingMode)
 // How every run ends: the control lines, SCK among them, go high, then RESET.
 TEST(Chip, SckLeftHighBeforeResetRisesIsNoInstructionCutShort)
 {
-    bench b;
+    chip_bench b;
     b.drive.enter();
     b.drive.mosi = true;
     b.drive.sck = true;
