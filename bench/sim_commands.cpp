@@ -255,7 +255,7 @@ std::vector<goal> goals_of(const std::vector<row>& rows, const row& list)
          true, "x", 1},
         {"rf 1024: the same", best_speed(rows, "rf 1024"), RF_SPEED_GOAL, true, "x", 1},
         {"a `?` run: wall time", list.best_wall_s * 1e3, LIST_WALL_GOAL_MS, false, "ms", 2},
-        {"peak memory, every run", worst_rss / 1024.0, MEMORY_GOAL_KIB / 1024, false, "MiB", 2},
+        {"peak memory, every run", static_cast<double>(worst_rss) / 1024.0, MEMORY_GOAL_KIB / 1024, false, "MiB", 2},
     };
 }
 

@@ -5,8 +5,8 @@
 // simulated one once per millisecond of its virtual time), calls the handler
 // of INT 23h (Ctrl-Break) as DOS does on Ctrl-C, and ends the process through
 // exit, so that the exit duties (pc.hpp: the time base's removal, the
-// simulator's state file and trace, the parport) run as on any other way out. Status
-// 128 + the signal's number.
+// simulator's state file and trace, the parport) run as on any other way
+// out. Status 128 + the signal's number.
 #pragma once
 
 // Installs the handlers, except for a signal that is ignored already.

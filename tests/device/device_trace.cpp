@@ -32,7 +32,7 @@ ticks ticks_between(uint64_t from_ns, uint64_t to_ns)
 
 class decoder {
 public:
-    decoder(device_trace& trace, uint64_t start_ns) : trace(trace), last_ns(start_ns) {}
+    decoder(device_trace& into, uint64_t start_ns) : trace(into), last_ns(start_ns) {}
 
     void access(const port_access& a)
     {

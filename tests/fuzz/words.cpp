@@ -59,7 +59,8 @@ int32_t model_number(const std::string& word)
         const int digit = model_digit(static_cast<unsigned char>(word[i]));
         if (digit >= base)
             break;
-        magnitude = std::min<uint64_t>(magnitude * base + digit, UINT64_C(1) << 32);
+        magnitude = std::min<uint64_t>(magnitude * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit),
+                                       UINT64_C(1) << 32);
     }
     if (negative)
         return magnitude >= (UINT64_C(1) << 31) ? INT32_MIN : -static_cast<int32_t>(magnitude);

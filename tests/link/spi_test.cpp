@@ -164,7 +164,7 @@ TEST_F(spi_script_test, late_sample_stores_the_level_after_the_fall)
     // Reads: MOSI read-back, early sample x3, SCK read-back, SCK check,
     // SCK-down read-back, late sample x3.
     const uint8_t sck_high = static_cast<uint8_t>((SCK | MISO) ^ CTRL_INVERT);
-    for (uint16_t late : {0, 1}) {
+    for (const uint16_t late : {uint16_t{0}, uint16_t{1}}) {
         pc.reads.clear();
         spi_settings.late_sample = late;
         control_reads({1, 1, 1, 1});

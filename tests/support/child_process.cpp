@@ -178,8 +178,8 @@ child_result child_process_run(const std::vector<std::string>& argv, const child
     }
     result.wall_s = static_cast<double>(monotonic_ns() - start_ns) * 1e-9;
     result.max_rss_kib = usage.ru_maxrss;
-    result.user_s = static_cast<double>(usage.ru_utime.tv_sec) + usage.ru_utime.tv_usec * 1e-6;
-    result.system_s = static_cast<double>(usage.ru_stime.tv_sec) + usage.ru_stime.tv_usec * 1e-6;
+    result.user_s = static_cast<double>(usage.ru_utime.tv_sec) + static_cast<double>(usage.ru_utime.tv_usec) * 1e-6;
+    result.system_s = static_cast<double>(usage.ru_stime.tv_sec) + static_cast<double>(usage.ru_stime.tv_usec) * 1e-6;
     result.exited = WIFEXITED(wait_status);
     result.status = result.exited ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
     return result;

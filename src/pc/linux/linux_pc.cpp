@@ -14,7 +14,7 @@ constexpr unsigned REGISTER_COUNT = 3;
 
 }  // namespace
 
-linux_pc::linux_pc(const lpt_table& table) : table(table), start_ns(monotonic_ns())
+linux_pc::linux_pc(const lpt_table& ports) : table(ports), start_ns(monotonic_ns())
 {
     pit_reset(pit);
     vector_table_reset(vectors);

@@ -12,7 +12,7 @@ namespace {
 
 class file_io : public port_io {
 public:
-    explicit file_io(int fd) : fd(fd) {}
+    explicit file_io(int device) : fd(device) {}
     ~file_io() override { close(fd); }
     file_io(const file_io&) = delete;
     file_io& operator=(const file_io&) = delete;

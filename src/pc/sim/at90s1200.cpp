@@ -133,8 +133,8 @@ void at90s1200::impl::sck_rises(uint64_t t)
     frame_setup_ns = std::min(frame_setup_ns, t - mosi_change_ns);
     const unsigned bit = mosi ? 1 : 0;
     uint8_t& byte = frame[bit_count / 8];
-    byte = static_cast<uint8_t>(byte << 1 | bit);
-    shift = static_cast<uint8_t>(shift << 1 | bit);
+    byte = static_cast<uint8_t>(static_cast<unsigned>(byte << 1) | bit);
+    shift = static_cast<uint8_t>(static_cast<unsigned>(shift << 1) | bit);
     ++bit_count;
     if (bit_count == 24) {
         choose_output();

@@ -1,7 +1,7 @@
 // Stamping, printing and keeping the simulator's event lines.
 #include "pc/sim/event_log.hpp"
 
-event_log::event_log(std::FILE* out, bool keep) : out(out), keep(keep) {}
+event_log::event_log(std::FILE* stream, bool keep_notes) : out(stream), keep(keep_notes) {}
 
 void event_log::note(uint64_t time_ns, const std::string& text)
 {

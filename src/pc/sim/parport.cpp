@@ -23,9 +23,9 @@ uint8_t ctrl_drive(uint8_t latch) { return (latch ^ PARPORT_CTRL_INVERT) & CTRL_
 
 }  // namespace
 
-parport::parport(uint16_t base, chip_state& state, at90s1200* socket, event_log& log,
-                 const adapter_faults& faults, vcd_trace* trace)
-    : base(base), state(state), chip(socket), log(log), faults(faults), trace(trace)
+parport::parport(uint16_t at, chip_state& saved, at90s1200* socket, event_log& events,
+                 const adapter_faults& wire_faults, vcd_trace* recorder)
+    : base(at), state(saved), chip(socket), log(events), faults(wire_faults), trace(recorder)
 {
     uint8_t drive = ctrl_drive(state.ctrl_latch);
     sck_driven = (drive & PIN_SCK) != 0;

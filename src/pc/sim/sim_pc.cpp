@@ -119,8 +119,8 @@ struct sim_pc::impl {
     std::vector<port_access> recorded;
 };
 
-sim_pc::impl::impl(const sim_config& config, chip_state& state, event_log& log, vcd_trace* trace)
-    : config(config)
+sim_pc::impl::impl(const sim_config& setup, chip_state& state, event_log& log, vcd_trace* trace)
+    : config(setup)
 {
     pit_reset(pit);
     vector_table_reset(vectors);

@@ -131,7 +131,7 @@ TEST_F(linux_pc_test, a_wait_lasts_at_least_its_ticks_of_the_real_clock)
 // in the middle of a run.
 class interrupting_io : public port_io {
 public:
-    interrupting_io(std::unique_ptr<port_io> inner, unsigned at) : inner(std::move(inner)), at(at) {}
+    interrupting_io(std::unique_ptr<port_io> io, unsigned nth) : inner(std::move(io)), at(nth) {}
     void write(uint16_t address, uint8_t value) override
     {
         count();

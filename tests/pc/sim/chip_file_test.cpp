@@ -115,7 +115,9 @@ TEST_F(ChipFile, LayoutIsAsDocumented)
     EXPECT_TRUE(std::equal(state.flash.begin(), state.flash.end(), file.begin() + 12));
     EXPECT_TRUE(std::equal(state.eeprom.begin(), state.eeprom.end(), file.begin() + 1036));
     const uint32_t crc = reference_crc32(file.data(), 1100);
-    EXPECT_EQ(file[1100] | file[1101] << 8 | file[1102] << 16 | static_cast<uint32_t>(file[1103]) << 24, crc);
+    EXPECT_EQ(uint32_t{file[1100]} | uint32_t{file[1101]} << 8 | uint32_t{file[1102]} << 16 |
+                  uint32_t{file[1103]} << 24,
+              crc);
 }
 
 TEST_F(ChipFile, MissingFileIsABlankChip)
@@ -232,12 +234,12 @@ TEST_F(ChipFile, FailedWriteKeepsTheOldFile)
 // Sets or unsets an environment variable for one scope.
 class env_override {
 public:
-    env_override(const char* name, const char* value) : name(name)
+    env_override(const char* variable, const char* value) : name(variable)
     {
-        if (const char* old = std::getenv(name))
+        if (const char* old = std::getenv(variable))
             saved = old;
         if (value != nullptr)
-            setenv(name, value, 1);
+            setenv(variable, value, 1);
         else
             unsetenv(name);
     }

@@ -213,6 +213,6 @@ TEST_P(TwinRuns, NeitherFastForwardNorTheLogChangesWhatARunShows)
 }
 
 INSTANTIATE_TEST_SUITE_P(FastForward, TwinRuns, ::testing::ValuesIn(TWIN_CASES),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -46,7 +46,7 @@ bytes flash_start(const chip_state& s, size_t n) { return bytes(s.flash.begin(),
 // DATA's first `n` bytes, then erased flash.
 bytes written(size_t n)
 {
-    bytes result(DATA.begin(), DATA.begin() + n);
+    bytes result(DATA.begin(), DATA.begin() + static_cast<std::ptrdiff_t>(n));
     result.resize(DATA.size(), 0xFF);
     return result;
 }

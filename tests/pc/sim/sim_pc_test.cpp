@@ -170,7 +170,7 @@ TEST_F(SimPc, EmptySocketLeavesMisoToThePullUp)
     build({.chip = false});
     EXPECT_EQ(pc->chip(), nullptr);
     pc->port_out(DATA, 0x00);
-    for (uint8_t byte : {0xAC, 0x53, 0x00, 0x00, 0x00})
+    for (const uint8_t byte : std::initializer_list<uint8_t>{0xAC, 0x53, 0x00, 0x00, 0x00})
         send(byte);
     EXPECT_TRUE(miso_high());
 }
@@ -312,7 +312,7 @@ uint32_t timestamp(sim_pc& pc)
         uint8_t low = pc.port_in(0x40);
         uint8_t high = pc.port_in(0x40);
         if (p == periods)
-            return uint32_t{p} << 16 | ((65536u - (high << 8 | low)) & 0xFFFF);
+            return uint32_t{p} << 16 | ((65536u - (unsigned{high} << 8 | low)) & 0xFFFF);
     }
 }
 
