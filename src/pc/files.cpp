@@ -261,6 +261,10 @@ void file_replacement_abandon(file_replacement& r)
 // not protected, as when nothing else is possible.
 int file_write_whole(const char* name, const uint8_t* data, size_t size)
 {
+    // The kernel's own look at the name first: /dev/stdout and the like are
+    // links whose text names no file (pipe:[...]).
+    if (!replaceable(name))
+        return write_directly(name, data, size);
     std::string target;
     int err = file_final_target(name, target);
     if (err != 0)

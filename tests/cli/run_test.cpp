@@ -299,6 +299,19 @@ TEST_F(run_test, an_output_file_that_cannot_be_completed_leaves_the_old_one)
     EXPECT_EQ(names, (std::vector<std::string>{"chip", "out.bin"}));
 }
 
+// Standard output here is a pipe: /dev/stdout names it through /proc.
+TEST_F(run_test, an_output_file_that_is_standard_output_is_written_to_it)
+{
+    const sim_run r = run({"re", "/dev/stdout", "0", "4"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string text = r.out;
+    const size_t bytes_at = text.find("\xFF\xFF\xFF\xFF");
+    ASSERT_NE(bytes_at, std::string::npos) << r.out;
+    text.erase(bytes_at, 4);
+    EXPECT_EQ(text, "\n\tData read: adr0=0, num=4 ... Ok, Empty.\n\tSave data to file "
+                    "\"/dev/stdout\" ... Ok.\n");
+}
+
 TEST_F(run_test, an_unreadable_file_cannot_be_opened)
 {
     if (geteuid() == 0)
