@@ -90,7 +90,6 @@ struct sim_pc::impl {
     void pass_access()
     {
         now_ns += config.io_time_ns;
-        ++accesses;
     }
     // The latch command of a reading of the clock took effect now, at `tick`.
     void note_latch(uint64_t tick)
@@ -107,7 +106,6 @@ struct sim_pc::impl {
     uint64_t now_ns = 0;
     uint64_t event_ns = 0;  // before this nothing falls due; 0 while recording
     uint64_t look_ns = LOOK_STEP_NS;
-    uint64_t accesses = 0;
     uint64_t reading_tick = 0;        // the latch of the last reading of the clock
     uint64_t reading_end_ns = NEVER;  // when that reading's third access ends
     pit8254 pit;
@@ -211,7 +209,6 @@ void sim_pc::impl::skip_readings(uint32_t ticks_left)
         return;
     const uint64_t readings = (before_ns - now_ns + reading_ns - 1) / reading_ns;
     now_ns += readings * reading_ns;
-    accesses += 3 * readings;
 }
 
 sim_pc::sim_pc(const sim_config& config, chip_state& state, event_log& log, vcd_trace* trace)
@@ -274,7 +271,8 @@ uint16_t sim_pc::lpt_base(unsigned n)
 
 uint64_t sim_pc::now_ns() const { return self->now_ns; }
 
-uint64_t sim_pc::access_count() const { return self->accesses; }
+// Nothing but an access moves the clock, each by the same bus time.
+uint64_t sim_pc::access_count() const { return self->now_ns / self->config.io_time_ns; }
 
 void sim_pc::record_accesses(bool on)
 {
