@@ -81,14 +81,15 @@ int write_directly(const char* name, const uint8_t* data, size_t size)
 }
 
 // The owner first: a change of owner clears the set-user-ID and set-group-ID
-// bits that the mode then sets again. Only root may give a file away, so a
-// failure to keep the owner is no failure of the save.
-int set_mode(const file_replacement& r)
+// bits that the mode then sets again. Only root may give a file away, and a
+// file system without modes (FAT) refuses some, so neither failure is one of
+// the save: the new file then keeps the owner-only mode it was made with.
+void set_mode(const file_replacement& r)
 {
     if (r.owned) {
         [[maybe_unused]] const int ignored = fchown(r.fd, r.uid, r.gid);
     }
-    return fchmod(r.fd, r.mode) == 0 ? 0 : errno;
+    [[maybe_unused]] const int ignored = fchmod(r.fd, r.mode);
 }
 
 int link_unnamed(int fd, const std::string& proc_path, const std::string& name)
@@ -121,8 +122,7 @@ int give_name(file_replacement& r)
 int complete(const file_replacement& r, const uint8_t* data, size_t size)
 {
     int err = file_write_all(r.fd, data, size);
-    if (err == 0)
-        err = set_mode(r);
+    set_mode(r);
     if (err == 0 && fsync(r.fd) != 0)
         err = errno;
     return err;
