@@ -40,7 +40,7 @@ int parse(std::vector<std::string> words, int& first, std::string& error)
     return options_parse(static_cast<int>(words.size()), argv.data(), own, first, error);
 }
 
-TEST(Options, GoodLinesStopAtTheProgrammersFirstWord)
+TEST(options, GoodLinesStopAtTheProgrammersFirstWord)
 {
     const struct {
         std::vector<std::string> words;
@@ -69,7 +69,7 @@ TEST(Options, GoodLinesStopAtTheProgrammersFirstWord)
     }
 }
 
-TEST(Options, BadLinesSayWhatIsWrongInOneLine)
+TEST(options, BadLinesSayWhatIsWrongInOneLine)
 {
     const struct {
         std::vector<std::string> words;
@@ -92,7 +92,7 @@ TEST(Options, BadLinesSayWhatIsWrongInOneLine)
     }
 }
 
-TEST(Options, SckDelayIsMicrosecondsFrom0To1000000)
+TEST(options, SckDelayIsMicrosecondsFrom0To1000000)
 {
     const struct {
         std::vector<std::string> words;
@@ -119,7 +119,7 @@ TEST(Options, SckDelayIsMicrosecondsFrom0To1000000)
     }
 }
 
-TEST(Options, SupplyIsVoltsWithinTheChipsRange)
+TEST(options, SupplyIsVoltsWithinTheChipsRange)
 {
     const struct {
         const char* value;

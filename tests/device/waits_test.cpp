@@ -11,12 +11,12 @@
 
 namespace {
 
-struct Waits : ::testing::Test {
+struct waits_test : ::testing::Test {
     void TearDown() override { device_waits_for_supply(5000); }
 };
 
 // 1,193,180 ticks a second: 4 ms is 4772.72 ticks, 8 ms 9545.44, and so on.
-TEST_F(Waits, FollowTheNextLowerTabulatedVoltage)
+TEST_F(waits_test, FollowTheNextLowerTabulatedVoltage)
 {
     const struct {
         uint32_t supply_mv;
@@ -40,7 +40,7 @@ TEST_F(Waits, FollowTheNextLowerTabulatedVoltage)
     }
 }
 
-TEST_F(Waits, EachOperationWaitsForTheSupplySet)
+TEST_F(waits_test, EachOperationWaitsForTheSupplySet)
 {
     const struct {
         const char* name;

@@ -5,7 +5,7 @@
 
 namespace {
 
-TEST(PcTimer, TicksFromNanoseconds)
+TEST(pc_timer, TicksFromNanoseconds)
 {
     const struct {
         uint64_t ns;
@@ -27,7 +27,7 @@ TEST(PcTimer, TicksFromNanoseconds)
 int calls = 0;
 void count_call() { ++calls; }
 
-struct PcTimerDelivery : ::testing::Test {
+struct pc_timer_delivery_test : ::testing::Test {
     pit8254 pit;
     vector_table vectors;
     void SetUp() override
@@ -39,7 +39,7 @@ struct PcTimerDelivery : ::testing::Test {
     }
 };
 
-TEST_F(PcTimerDelivery, OneCallPerPeriodEnd)
+TEST_F(pc_timer_delivery_test, OneCallPerPeriodEnd)
 {
     pc_timer_deliver(pit, vectors, 65535);
     EXPECT_EQ(calls, 0);
@@ -51,7 +51,7 @@ TEST_F(PcTimerDelivery, OneCallPerPeriodEnd)
     EXPECT_EQ(calls, 5);
 }
 
-TEST_F(PcTimerDelivery, CallsWhatTheVectorHoldsNow)
+TEST_F(pc_timer_delivery_test, CallsWhatTheVectorHoldsNow)
 {
     vector_table_set(vectors, INT_TIMER_TICK, bios_default_handler);
     pc_timer_deliver(pit, vectors, 65536);

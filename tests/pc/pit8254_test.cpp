@@ -85,7 +85,7 @@ const count_case count_cases[] = {
     {MODE0, 100, 101, 65535},
 };
 
-TEST(Pit8254, LatchedCountFollowsTheModeOverPeriods)
+TEST(pit8254, LatchedCountFollowsTheModeOverPeriods)
 {
     for (const count_case& c : count_cases) {
         pit8254 pit = booted();
@@ -96,7 +96,7 @@ TEST(Pit8254, LatchedCountFollowsTheModeOverPeriods)
     }
 }
 
-TEST(Pit8254, BootsInMode3WithCount65536FromTickZero)
+TEST(pit8254, BootsInMode3WithCount65536FromTickZero)
 {
     pit8254 pit = booted();
     EXPECT_EQ(pit_mode(pit), 3);
@@ -105,7 +105,7 @@ TEST(Pit8254, BootsInMode3WithCount65536FromTickZero)
     EXPECT_EQ(latched_count(pit, 32769), 65534);
 }
 
-TEST(Pit8254, ModeFromControlWord)
+TEST(pit8254, ModeFromControlWord)
 {
     const struct {
         uint8_t control;
@@ -118,7 +118,7 @@ TEST(Pit8254, ModeFromControlWord)
     }
 }
 
-TEST(Pit8254, CountIsWrittenLowByteFirst)
+TEST(pit8254, CountIsWrittenLowByteFirst)
 {
     pit8254 pit = booted();
     program(pit, MODE2, 0x03E8, START);
@@ -126,7 +126,7 @@ TEST(Pit8254, CountIsWrittenLowByteFirst)
     EXPECT_EQ(latched_count(pit, START + 1000), 1000);  // the period is 1000 ticks
 }
 
-TEST(Pit8254, CountingStartsWhenTheHighByteIsWritten)
+TEST(pit8254, CountingStartsWhenTheHighByteIsWritten)
 {
     pit8254 pit = booted();
     pit_write(pit, PIT_PORT_CMD, MODE2, 100);
@@ -136,14 +136,14 @@ TEST(Pit8254, CountingStartsWhenTheHighByteIsWritten)
     EXPECT_EQ(latched_count(pit, 700), 900);
 }
 
-TEST(Pit8254, StoppedBetweenControlWordAndCount)
+TEST(pit8254, StoppedBetweenControlWordAndCount)
 {
     pit8254 pit = booted();
     pit_write(pit, PIT_PORT_CMD, MODE2, 100);  // boot mode 3 showed 65336 at tick 100
     EXPECT_EQ(latched_count(pit, 5000), 65336);
 }
 
-TEST(Pit8254, LatchHoldsUntilBothBytesAreRead)
+TEST(pit8254, LatchHoldsUntilBothBytesAreRead)
 {
     pit8254 pit = booted();
     pit_write(pit, PIT_PORT_CMD, LATCH, 100);                 // 65336 = 0xFF38
@@ -154,7 +154,7 @@ TEST(Pit8254, LatchHoldsUntilBothBytesAreRead)
     EXPECT_EQ(read_pair(pit, 1000), 0xF830);
 }
 
-TEST(Pit8254, SingleByteAccessModes)
+TEST(pit8254, SingleByteAccessModes)
 {
     pit8254 pit = booted();
     pit_write(pit, PIT_PORT_CMD, 0x14, 0);  // low byte only, mode 2
@@ -169,7 +169,7 @@ TEST(Pit8254, SingleByteAccessModes)
     EXPECT_EQ(pit_read(pit, PIT_PORT_CH0, 350), 0x00);  // one byte released it: 0x0D4
 }
 
-TEST(Pit8254, OtherChannelsAndPortsAreNotThere)
+TEST(pit8254, OtherChannelsAndPortsAreNotThere)
 {
     pit8254 pit = booted();
     pit_write(pit, PIT_PORT_CMD, 0x74, 10);  // channel 1
@@ -200,7 +200,7 @@ const ends_case ends_cases[] = {
     {"mode 0 ends once", MODE0, 1000, 10, {{1009, 0}, {1010, 1}, {100000, 0}, {200000, 0}}},
 };
 
-TEST(Pit8254, PeriodEndsAreReportedOnceEach)
+TEST(pit8254, PeriodEndsAreReportedOnceEach)
 {
     for (const ends_case& c : ends_cases) {
         pit8254 pit = booted();
@@ -211,7 +211,7 @@ TEST(Pit8254, PeriodEndsAreReportedOnceEach)
     }
 }
 
-TEST(Pit8254, ReprogrammingRestartsThePeriod)
+TEST(pit8254, ReprogrammingRestartsThePeriod)
 {
     pit8254 pit = booted();
     program(pit, MODE2, 0, 40000);
@@ -221,7 +221,7 @@ TEST(Pit8254, ReprogrammingRestartsThePeriod)
     EXPECT_EQ(pit_period_ends(pit, 105536), 1);
 }
 
-TEST(Pit8254, PeriodEndBeforeReprogrammingIsStillReported)
+TEST(pit8254, PeriodEndBeforeReprogrammingIsStillReported)
 {
     pit8254 pit = booted();
     program(pit, MODE2, 0, 70000);  // the boot period ended at 65536, not asked yet

@@ -7,7 +7,7 @@ namespace {
 
 void other_handler() {}
 
-TEST(VectorTable, BootsWithTheBiosHandlerEverywhere)
+TEST(vector_table, BootsWithTheBiosHandlerEverywhere)
 {
     vector_table vectors;
     vector_table_reset(vectors);

@@ -13,7 +13,7 @@ namespace {
 
 // Carried out either way, as a chip of an older revision takes them; the
 // log tells which bits are not as the table fixes them.
-TEST(ChipRules, FixedBitsAreLoggedAndTheInstructionCarriedOut)
+TEST(chip_rules, FixedBitsAreLoggedAndTheInstructionCarriedOut)
 {
     const struct {
         frame4 tx;
@@ -82,7 +82,7 @@ void enable_with_bit_timing(chip_bench& b, uint64_t setup_ns, uint64_t hold_ns)
     }
 }
 
-TEST(ChipRules, MosiSetupAndHoldInChipClocks)
+TEST(chip_rules, MosiSetupAndHoldInChipClocks)
 {
     const struct {
         uint32_t clock_hz;
@@ -115,7 +115,7 @@ TEST(ChipRules, MosiSetupAndHoldInChipClocks)
     }
 }
 
-TEST(ChipRules, MosiHoldAfterTheLastBitIsJudgedOnItsOwn)
+TEST(chip_rules, MosiHoldAfterTheLastBitIsJudgedOnItsOwn)
 {
     chip_bench b;
     b.drive.enter();
@@ -129,7 +129,7 @@ TEST(ChipRules, MosiHoldAfterTheLastBitIsJudgedOnItsOwn)
 
 // SCK must be low, and low long enough for the chip to see it, when RESET
 // falls; else the chip is out of step until a RESET pulse with SCK low.
-TEST(ChipRules, SckLowWhenResetFalls)
+TEST(chip_rules, SckLowWhenResetFalls)
 {
     const struct {
         bool sck_high;
@@ -169,7 +169,7 @@ TEST(ChipRules, SckLowWhenResetFalls)
     }
 }
 
-TEST(ChipRules, ResetPulseLastsTwoChipClocks)
+TEST(chip_rules, ResetPulseLastsTwoChipClocks)
 {
     const struct {
         uint32_t clock_hz;
@@ -194,7 +194,7 @@ TEST(ChipRules, ResetPulseLastsTwoChipClocks)
     }
 }
 
-TEST(ChipRules, EveryRuleMetEndsTheLogWithItsMargin)
+TEST(chip_rules, EveryRuleMetEndsTheLogWithItsMargin)
 {
     chip_bench b;
     b.drive.enter();

@@ -8,7 +8,7 @@
 
 namespace {
 
-TEST(Chip, ProgrammingEnableNeedsResetLow20ms)
+TEST(chip, ProgrammingEnableNeedsResetLow20ms)
 {
     struct {
         uint64_t held_ns;  // RESET low until the first rising edge of Programming Enable
@@ -25,7 +25,7 @@ TEST(Chip, ProgrammingEnableNeedsResetLow20ms)
     }
 }
 
-TEST(Chip, ResetFoundLowCountsAsHeldLongEnough)
+TEST(chip, ResetFoundLowCountsAsHeldLongEnough)
 {
     chip_bench b({}, false);
     b.drive.wait(1 * MS);
@@ -33,7 +33,7 @@ TEST(Chip, ResetFoundLowCountsAsHeldLongEnough)
     EXPECT_TRUE(b.last_carried_out());
 }
 
-TEST(Chip, MisoUndrivenUntilEnabledThenEchoesThePreviousByte)
+TEST(chip, MisoUndrivenUntilEnabledThenEchoesThePreviousByte)
 {
     chip_bench b;
     EXPECT_EQ(b.chip.miso(b.drive.now_ns), miso_drive::none);
@@ -45,7 +45,7 @@ TEST(Chip, MisoUndrivenUntilEnabledThenEchoesThePreviousByte)
 
 // As every change of MISO, the first one comes after SCK falls, so that a
 // logic analyzer sampling at the rising edges reads what the programmer read.
-TEST(Chip, MisoDrivenFromTheFallAfterProgrammingEnable)
+TEST(chip, MisoDrivenFromTheFallAfterProgrammingEnable)
 {
     chip_bench b;
     b.drive.set_reset(false);
@@ -65,7 +65,7 @@ TEST(Chip, MisoDrivenFromTheFallAfterProgrammingEnable)
     EXPECT_EQ(b.chip.miso(b.drive.now_ns), miso_drive::low) << "the echo of 0x00";
 }
 
-TEST(Chip, InstructionsBeforeEnableAreIgnored)
+TEST(chip, InstructionsBeforeEnableAreIgnored)
 {
     chip_bench b;
     b.drive.set_reset(false);
@@ -77,7 +77,7 @@ TEST(Chip, InstructionsBeforeEnableAreIgnored)
     EXPECT_TRUE(b.logged("C0 00 05 12 Write EEPROM address 0x05 = 0x12: not carried out, not in programming mode"));
 }
 
-TEST(Chip, ReadsFindTheAddressedByte)
+TEST(chip, ReadsFindTheAddressedByte)
 {
     struct {
         const char* what;
@@ -113,7 +113,7 @@ TEST(Chip, ReadsFindTheAddressedByte)
     EXPECT_TRUE(b.logged("28 01 FF 55 Read Program Memory word 0x1FF high -> 0x5A"));
 }
 
-TEST(Chip, WritesChangeOnlyTheAddressedByte)
+TEST(chip, WritesChangeOnlyTheAddressedByte)
 {
     struct {
         const char* what;
@@ -146,7 +146,7 @@ TEST(Chip, WritesChangeOnlyTheAddressedByte)
     }
 }
 
-TEST(Chip, LockBitsDisableWritesThenReads)
+TEST(chip, LockBitsDisableWritesThenReads)
 {
     struct {
         uint8_t lock_byte;
@@ -182,7 +182,7 @@ TEST(Chip, LockBitsDisableWritesThenReads)
     }
 }
 
-TEST(Chip, LockBitsStayProgrammedUntilChipErase)
+TEST(chip, LockBitsStayProgrammedUntilChipErase)
 {
     chip_bench b;
     b.drive.enter();
@@ -195,7 +195,7 @@ TEST(Chip, LockBitsStayProgrammedUntilChipErase)
     EXPECT_TRUE(b.logged("write locked (LB1)"));
 }
 
-TEST(Chip, ChipEraseClearsAllWhenResetEndsIt)
+TEST(chip, ChipEraseClearsAllWhenResetEndsIt)
 {
     chip_bench b;
     b.state.flash[7] = 0x00;
@@ -224,7 +224,7 @@ TEST(Chip, ChipEraseClearsAllWhenResetEndsIt)
 
 // Lock bits stay until flash and EEPROM are wholly erased; RESET raised
 // before that leaves the part reached, in address order.
-TEST(Chip, ChipEraseCutShortErasesPartAndKeepsTheLockBits)
+TEST(chip, ChipEraseCutShortErasesPartAndKeepsTheLockBits)
 {
     const struct {
         uint32_t supply_mv;
@@ -269,7 +269,7 @@ TEST(Chip, ChipEraseCutShortErasesPartAndKeepsTheLockBits)
     }
 }
 
-TEST(Chip, ChipEraseStillRunningAtTheEndOfTheRunGoesToItsEnd)
+TEST(chip, ChipEraseStillRunningAtTheEndOfTheRunGoesToItsEnd)
 {
     chip_bench b;
     b.state.flash[3] = 0x00;
@@ -285,7 +285,7 @@ TEST(Chip, ChipEraseStillRunningAtTheEndOfTheRunGoesToItsEnd)
 
 // The wait is judged from a write's last rising edge to the first of the
 // next instruction: a chip still busy refuses it, and a read gets 0xFF.
-TEST(Chip, WriteCycleFollowsTheSupply)
+TEST(chip, WriteCycleFollowsTheSupply)
 {
     const struct {
         uint32_t supply_mv;
@@ -321,7 +321,7 @@ TEST(Chip, WriteCycleFollowsTheSupply)
     }
 }
 
-TEST(Chip, SckWidthsAreCheckedAgainstTheChipClock)
+TEST(chip, SckWidthsAreCheckedAgainstTheChipClock)
 {
     struct {
         uint32_t clock_hz;
@@ -353,7 +353,7 @@ TEST(Chip, SckWidthsAreCheckedAgainstTheChipClock)
     }
 }
 
-TEST(Chip, EndOfRunReportsTheNarrowestSckPhases)
+TEST(chip, EndOfRunReportsTheNarrowestSckPhases)
 {
     chip_bench b({12000000});
     b.drive.enter();
@@ -373,7 +373,7 @@ TEST(Chip, EndOfRunReportsTheNarrowestSckPhases)
     EXPECT_TRUE(b.logged("narrowest SCK high 333 ns, needs at least 334 ns: margin -1 ns"));
 }
 
-TEST(Chip, StrayEdgePutsChipOutOfStepUntilResetPulse)
+TEST(chip, StrayEdgePutsChipOutOfStepUntilResetPulse)
 {
     chip_bench b;
     b.state.eeprom[5] = 0x55;
@@ -395,7 +395,7 @@ TEST(Chip, StrayEdgePutsChipOutOfStepUntilResetPulse)
     EXPECT_EQ(b.state.eeprom[5], 0x12);
 }
 
-TEST(Chip, UnknownInstructionsPutChipOutOfStep)
+TEST(chip, UnknownInstructionsPutChipOutOfStep)
 {
     const frame4 cases[] = {
         {0x00, 0x00, 0x00, 0x00}, {0xFF, 0xFF, 0xFF, 0xFF}, {0x21, 0x00, 0x00, 0x55},
@@ -413,7 +413,7 @@ TEST(Chip, UnknownInstructionsPutChipOutOfStep)
     }
 }
 
-TEST(Chip, RaisingResetLeavesProgrammingMode)
+TEST(chip, RaisingResetLeavesProgrammingMode)
 {
     chip_bench b;
     b.drive.enter();
@@ -429,7 +429,7 @@ TEST(Chip, RaisingResetLeavesProgrammingMode)
 }
 
 // How every run ends: the control lines, SCK among them, go high, then RESET.
-TEST(Chip, SckLeftHighBeforeResetRisesIsNoInstructionCutShort)
+TEST(chip, SckLeftHighBeforeResetRisesIsNoInstructionCutShort)
 {
     chip_bench b;
     b.drive.enter();
@@ -443,7 +443,7 @@ TEST(Chip, SckLeftHighBeforeResetRisesIsNoInstructionCutShort)
     EXPECT_TRUE(b.logged("leave programming mode"));
 }
 
-TEST(Chip, InstructionsAreRecordedAsClockedIn)
+TEST(chip, InstructionsAreRecordedAsClockedIn)
 {
     chip_bench b;
     b.drive.set_reset(false);

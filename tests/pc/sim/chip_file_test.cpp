@@ -69,7 +69,7 @@ bool same(const chip_state& a, const chip_state& b)
            a.data_latch == b.data_latch && a.ctrl_latch == b.ctrl_latch;
 }
 
-class ChipFile : public ::testing::Test {
+class chip_file_test : public ::testing::Test {
 protected:
     temp_dir scratch;
     fs::path dir = scratch.path;
@@ -92,7 +92,7 @@ protected:
     }
 };
 
-TEST_F(ChipFile, RoundTripKeepsEverything)
+TEST_F(chip_file_test, RoundTripKeepsEverything)
 {
     const chip_state saved = sample_state();
     std::string error;
@@ -102,7 +102,7 @@ TEST_F(ChipFile, RoundTripKeepsEverything)
     EXPECT_TRUE(same(loaded, saved));
 }
 
-TEST_F(ChipFile, LayoutIsAsDocumented)
+TEST_F(chip_file_test, LayoutIsAsDocumented)
 {
     const bytes file = saved_sample();
     ASSERT_EQ(file.size(), 1104u);
@@ -120,7 +120,7 @@ TEST_F(ChipFile, LayoutIsAsDocumented)
               crc);
 }
 
-TEST_F(ChipFile, MissingFileIsABlankChip)
+TEST_F(chip_file_test, MissingFileIsABlankChip)
 {
     for (const std::string& missing : {path, (dir / "no-such-dir" / "chip").string()}) {
         chip_state state = sentinel_state();
@@ -130,7 +130,7 @@ TEST_F(ChipFile, MissingFileIsABlankChip)
     }
 }
 
-TEST_F(ChipFile, DamagedFilesAreRefused)
+TEST_F(chip_file_test, DamagedFilesAreRefused)
 {
     struct {
         const char* what;
@@ -162,7 +162,7 @@ TEST_F(ChipFile, DamagedFilesAreRefused)
     }
 }
 
-TEST_F(ChipFile, ParseTakesAnyBuffer)
+TEST_F(chip_file_test, ParseTakesAnyBuffer)
 {
     chip_state state = sentinel_state();
     std::string error;
@@ -172,7 +172,7 @@ TEST_F(ChipFile, ParseTakesAnyBuffer)
     EXPECT_TRUE(same(state, sample_state()));
 }
 
-TEST_F(ChipFile, DirectoryIsNoChipFile)
+TEST_F(chip_file_test, DirectoryIsNoChipFile)
 {
     chip_state state = sentinel_state();
     std::string error;
@@ -181,7 +181,7 @@ TEST_F(ChipFile, DirectoryIsNoChipFile)
     EXPECT_TRUE(same(state, sentinel_state()));
 }
 
-TEST_F(ChipFile, SaveReplacesTheFileAndLeavesNothingElse)
+TEST_F(chip_file_test, SaveReplacesTheFileAndLeavesNothingElse)
 {
     write_raw(bytes(10, 0));
     const bytes file = saved_sample();
@@ -189,7 +189,7 @@ TEST_F(ChipFile, SaveReplacesTheFileAndLeavesNothingElse)
     EXPECT_EQ(dir_entries(), std::vector<std::string>{"chip"});
 }
 
-TEST_F(ChipFile, SaveIntoMissingDirectoryFails)
+TEST_F(chip_file_test, SaveIntoMissingDirectoryFails)
 {
     const std::string target = (dir / "missing" / "chip").string();
     std::string error;
@@ -198,7 +198,7 @@ TEST_F(ChipFile, SaveIntoMissingDirectoryFails)
     EXPECT_TRUE(dir_entries().empty());
 }
 
-TEST_F(ChipFile, SaveOverADirectoryFailsAndCleansUp)
+TEST_F(chip_file_test, SaveOverADirectoryFailsAndCleansUp)
 {
     fs::create_directory(path);
     std::string error;
@@ -210,7 +210,7 @@ TEST_F(ChipFile, SaveOverADirectoryFailsAndCleansUp)
 
 // A write that fails half-way (here: the file size limit) must not cost the
 // old file, whoever runs the test.
-TEST_F(ChipFile, FailedWriteKeepsTheOldFile)
+TEST_F(chip_file_test, FailedWriteKeepsTheOldFile)
 {
     const bytes old = saved_sample();
     rlimit saved_limit{};
@@ -256,7 +256,7 @@ private:
     std::optional<std::string> saved;
 };
 
-TEST(ChipFileDefaultPath, FollowsXdgStateHome)
+TEST(chip_file_default_path, FollowsXdgStateHome)
 {
     struct {
         const char* xdg_state_home;  // nullptr: unset

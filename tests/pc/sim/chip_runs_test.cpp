@@ -13,7 +13,7 @@
 
 namespace {
 
-struct ChipRuns : ::testing::Test {
+struct chip_runs_test : ::testing::Test {
     temp_dir dir;
     std::string chip = dir.file("chip");
 
@@ -42,7 +42,7 @@ struct ChipRuns : ::testing::Test {
 
 bool says(const sim_run& r, const std::string& text) { return r.err.find(text) != std::string::npos; }
 
-TEST_F(ChipRuns, ASlowChipClockPutsTheChipOutOfStep)
+TEST_F(chip_runs_test, ASlowChipClockPutsTheChipOutOfStep)
 {
     const sim_run slow = run({"--chip-clock", "32768"}, {"sign"});
     EXPECT_EQ(slow.out, "\n\tChip  : FF FF FF, rc=00, Ok.\n");
@@ -57,7 +57,7 @@ TEST_F(ChipRuns, ASlowChipClockPutsTheChipOutOfStep)
 // The bit loop's fixed port accesses at 1 us each: SCK high for 6 of them;
 // low for 7 between the bits, and for 2 before the end of the run raises
 // every control line.
-TEST_F(ChipRuns, TheLogEndsWithTheNarrowestSckPhases)
+TEST_F(chip_runs_test, TheLogEndsWithTheNarrowestSckPhases)
 {
     const sim_run r = run({}, {"sign"});
     EXPECT_TRUE(says(r, "narrowest SCK low 2000 ns, needs at least 251 ns: margin 1749 ns\n")) << r.err;
@@ -69,7 +69,7 @@ const std::string VERIFIED = "\n\tLoad data from file \"data.bin\" ... Ok.\n\tDa
 
 // A chip below 5 V needs longer waits; the programmer gives them when told
 // the chip's supply, and only then does what it wrote verify.
-TEST_F(ChipRuns, WritesAtTheChipsSupplyNeedTheProgrammersSupply)
+TEST_F(chip_runs_test, WritesAtTheChipsSupplyNeedTheProgrammersSupply)
 {
     const std::vector<uint8_t> data = {0x10, 0x21, 0x32, 0x43, 0x54, 0x65, 0x76, 0x87};
     std::ofstream(dir.file("data.bin"), std::ios::binary)
@@ -103,7 +103,7 @@ TEST_F(ChipRuns, WritesAtTheChipsSupplyNeedTheProgrammersSupply)
 
 // Chip Erase cut short by the programmer's RESET keeps the lock bits: a
 // read-locked chip stays locked and its signature unreadable.
-TEST_F(ChipRuns, EraseAtTheChipsSupplyNeedsTheProgrammersSupply)
+TEST_F(chip_runs_test, EraseAtTheChipsSupplyNeedsTheProgrammersSupply)
 {
     const struct {
         std::vector<std::string> options;
@@ -136,7 +136,7 @@ TEST_F(ChipRuns, EraseAtTheChipsSupplyNeedsTheProgrammersSupply)
     }
 }
 
-TEST_F(ChipRuns, LockBytesKeepTheBitsTheTableFixes)
+TEST_F(chip_runs_test, LockBytesKeepTheBitsTheTableFixes)
 {
     const struct {
         const char* word;
@@ -153,7 +153,7 @@ TEST_F(ChipRuns, LockBytesKeepTheBitsTheTableFixes)
 
 // ef's bound is the flash size: addresses past 63 reach the chip, which
 // wraps them, and the log says which address bits were not 0.
-TEST_F(ChipRuns, EepromAddressesPastTheEndAreLogged)
+TEST_F(chip_runs_test, EepromAddressesPastTheEndAreLogged)
 {
     chip_state state = blank_chip_state();
     state.eeprom.fill(0x00);

@@ -27,12 +27,12 @@ namespace fs = std::filesystem;
 
 const uid_t NOBODY = 65534;
 
-struct ChipSession : ::testing::Test {
+struct chip_session_test : ::testing::Test {
     temp_dir scratch;
     std::string dir = scratch.file("work");
     std::string chip = dir + "/chip";
 
-    ChipSession()
+    chip_session_test()
     {
         fs::create_directory(dir);
         // Root passes every permission check: the runs that meet one are
@@ -93,7 +93,7 @@ stat_result stat_of(const std::string& path)
     return {st.st_ino, static_cast<unsigned>(st.st_mode & 07777)};
 }
 
-TEST_F(ChipSession, ConcurrentRunsOnOneChipKeepEveryWrite)
+TEST_F(chip_session_test, ConcurrentRunsOnOneChipKeepEveryWrite)
 {
     constexpr unsigned RUNS = 8;
     for (unsigned i = 0; i < RUNS; ++i)
@@ -119,7 +119,7 @@ TEST_F(ChipSession, ConcurrentRunsOnOneChipKeepEveryWrite)
 }
 
 // The second run starts while the first writes, paced to the wall clock.
-TEST_F(ChipSession, ARunThatWaitsSaysSoOnceAndSeesTheFirstRunsWrites)
+TEST_F(chip_session_test, ARunThatWaitsSaysSoOnceAndSeesTheFirstRunsWrites)
 {
     make("data.bin", std::vector<uint8_t>(32, 0x5C));
     sim_run second;
@@ -143,7 +143,7 @@ TEST_F(ChipSession, ARunThatWaitsSaysSoOnceAndSeesTheFirstRunsWrites)
         << second.out;
 }
 
-TEST_F(ChipSession, ARunThatChangesNothingLeavesTheFileAlone)
+TEST_F(chip_session_test, ARunThatChangesNothingLeavesTheFileAlone)
 {
     ASSERT_EQ(run_sim({"--chip", chip, "rst"}, {}, dir).status, 0);
     const ino_t made = stat_of(chip).inode;
@@ -158,7 +158,7 @@ TEST_F(ChipSession, ARunThatChangesNothingLeavesTheFileAlone)
 }
 
 // Nothing runs: the chip, the file and the console stay as they were.
-TEST_F(ChipSession, WhatWouldFailTheSaveEndsTheRunBeforeItStarts)
+TEST_F(chip_session_test, WhatWouldFailTheSaveEndsTheRunBeforeItStarts)
 {
     ASSERT_EQ(run_sim({"--chip", chip, "rst"}, {}, dir).status, 0);
     make("data.bin", {0x01});
@@ -190,7 +190,7 @@ TEST_F(ChipSession, WhatWouldFailTheSaveEndsTheRunBeforeItStarts)
     }
 }
 
-TEST_F(ChipSession, ASavedFileKeepsItsModeAndALinkKeepsPointingAtIt)
+TEST_F(chip_session_test, ASavedFileKeepsItsModeAndALinkKeepsPointingAtIt)
 {
     fs::create_directory(file("real"));
     const std::string real = file("real/chip");
@@ -204,7 +204,7 @@ TEST_F(ChipSession, ASavedFileKeepsItsModeAndALinkKeepsPointingAtIt)
     EXPECT_EQ(load(real).eeprom[0], 0x42);
 }
 
-TEST_F(ChipSession, ChipFileNamesOfAnyLengthAreSaved)
+TEST_F(chip_session_test, ChipFileNamesOfAnyLengthAreSaved)
 {
     make("data.bin", {0x24});
     for (size_t length : {250u, 255u}) {
@@ -226,7 +226,7 @@ bool has_unnamed_files(const std::string& folder)
 
 // Killed as the new version goes to the disk: the old file stays whole and
 // the unfinished new one, never named, is gone with the process.
-TEST_F(ChipSession, ARunKilledWhileSavingLeavesNothingBehind)
+TEST_F(chip_session_test, ARunKilledWhileSavingLeavesNothingBehind)
 {
     const std::string strace = program_on_path("strace");
     if (strace.empty())

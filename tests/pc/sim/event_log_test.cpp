@@ -9,7 +9,7 @@
 
 namespace {
 
-TEST(EventLog, StampsEachLineWithItsVirtualTime)
+TEST(event_log, StampsEachLineWithItsVirtualTime)
 {
     const struct {
         uint64_t time_ns;
@@ -30,7 +30,7 @@ TEST(EventLog, StampsEachLineWithItsVirtualTime)
     }
 }
 
-TEST(EventLog, PrintsEachLineAsItHappens)
+TEST(event_log, PrintsEachLineAsItHappens)
 {
     std::FILE* out = std::tmpfile();
     ASSERT_NE(out, nullptr);

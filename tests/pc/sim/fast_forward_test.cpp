@@ -58,7 +58,7 @@ std::vector<wait_end> run_waits(uint64_t io_time_ns, bool fast_forward)
     return ends;
 }
 
-TEST(FastForward, WaitsEndWhereEveryReadingWouldHaveEndedThem)
+TEST(fast_forward, WaitsEndWhereEveryReadingWouldHaveEndedThem)
 {
     for (uint64_t io_time : {uint64_t{7}, uint64_t{250}, uint64_t{838}, uint64_t{1000},
                              uint64_t{20000}, uint64_t{1000000}}) {
@@ -149,7 +149,7 @@ const twin_case TWIN_CASES[] = {
 
 void PrintTo(const twin_case& c, std::ostream* out) { *out << c.name; }
 
-struct TwinRuns : ::testing::TestWithParam<twin_case> {};
+struct twin_runs_test : ::testing::TestWithParam<twin_case> {};
 
 // stderr less the log's lines, each of which begins with its time stamp.
 std::string without_log_lines(const std::string& err)
@@ -174,7 +174,7 @@ void expect_same_files(const temp_dir& a, const temp_dir& b)
 
 // A third run, fast and without --log, shows that the log's absence
 // changes nothing else either.
-TEST_P(TwinRuns, NeitherFastForwardNorTheLogChangesWhatARunShows)
+TEST_P(twin_runs_test, NeitherFastForwardNorTheLogChangesWhatARunShows)
 {
     const twin_case& c = GetParam();
     temp_dir fast_dir;
@@ -212,7 +212,7 @@ TEST_P(TwinRuns, NeitherFastForwardNorTheLogChangesWhatARunShows)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(FastForward, TwinRuns, ::testing::ValuesIn(TWIN_CASES),
+INSTANTIATE_TEST_SUITE_P(fast_forward, twin_runs_test, ::testing::ValuesIn(TWIN_CASES),
                          [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -124,7 +124,7 @@ const fault_case cases[] = {
      nullptr, {}},
 };
 
-struct Faults : ::testing::Test {
+struct faults_test : ::testing::Test {
     temp_dir dir;
     std::string chip = dir.file("chip");
 
@@ -161,7 +161,7 @@ struct Faults : ::testing::Test {
     }
 };
 
-TEST_F(Faults, EachCommandFailsAsItWouldOnABrokenSetup)
+TEST_F(faults_test, EachCommandFailsAsItWouldOnABrokenSetup)
 {
     for (const fault_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,7 +179,7 @@ TEST_F(Faults, EachCommandFailsAsItWouldOnABrokenSetup)
     }
 }
 
-TEST_F(Faults, FaultsAreLoggedWhenTheyStrike)
+TEST_F(faults_test, FaultsAreLoggedWhenTheyStrike)
 {
     const struct {
         std::vector<std::string> options;
@@ -199,7 +199,7 @@ TEST_F(Faults, FaultsAreLoggedWhenTheyStrike)
 
 // The programmer waits 4 ms after each write; a chip that needs 9 ms is still
 // busy when the next byte comes, refuses it, and only verify shows it.
-TEST_F(Faults, SlowChipMissesBytesThatOnlyVerifyCatches)
+TEST_F(faults_test, SlowChipMissesBytesThatOnlyVerifyCatches)
 {
     start_chip(false);
     const sim_run write = run({"--slow-chip", "--log"}, {"wf", "data.bin"});

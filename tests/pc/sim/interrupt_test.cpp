@@ -46,7 +46,7 @@ void write_image(const std::string& path, const std::vector<uint8_t>& data)
         .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
 }
 
-TEST(Interruption, SignalMidWriteLeavesAWholeChipFileWithTheBytesWritten)
+TEST(interruption, SignalMidWriteLeavesAWholeChipFileWithTheBytesWritten)
 {
     const struct {
         int signal;
@@ -86,7 +86,7 @@ TEST(Interruption, SignalMidWriteLeavesAWholeChipFileWithTheBytesWritten)
 }
 
 // The child inherits the ignored hang-up as it would from nohup.
-TEST(Interruption, AHangUpIgnoredAtTheStartStaysIgnored)
+TEST(interruption, AHangUpIgnoredAtTheStartStaysIgnored)
 {
     const std::vector<uint8_t> data = image(200);
     temp_dir dir;
@@ -109,7 +109,7 @@ TEST(Interruption, AHangUpIgnoredAtTheStartStaysIgnored)
 
 // The simulated PC looks for a signal once per millisecond of virtual time,
 // on a bus that only reads the timer as well as on one that drives the port.
-TEST(Interruption, TheSimulatedPcTakesASignalWithinAMillisecondOfVirtualTime)
+TEST(interruption, TheSimulatedPcTakesASignalWithinAMillisecondOfVirtualTime)
 {
     const struct {
         uint16_t address;

@@ -68,7 +68,7 @@ const good_case good_cases[] = {
      [](sim_options& o) { o.config.chip_supply_mv = 3200; o.config.realtime = true; o.first_word = 3; }},
 };
 
-TEST(SimOptions, GoodOptionLines)
+TEST(sim_options, GoodOptionLines)
 {
     for (const good_case& c : good_cases) {
         std::string line = ::testing::PrintToString(c.args);
@@ -144,7 +144,7 @@ const struct {
     {{"--realtime=yes"}, "--realtime takes no value"},
 };
 
-TEST(SimOptions, BadOptionLinesSayWhatIsWrong)
+TEST(sim_options, BadOptionLinesSayWhatIsWrong)
 {
     for (const auto& c : bad_cases) {
         std::string line = ::testing::PrintToString(c.args);
@@ -170,13 +170,13 @@ bool is_one_error_line(const std::string& err)
 }
 
 // Every child run keeps its state under a directory of its own.
-struct SimProgram : ::testing::Test {
+struct sim_program_test : ::testing::Test {
     temp_dir dir;
     std::vector<std::string> env() const { return {"XDG_STATE_HOME=" + dir.path}; }
     std::string default_chip() const { return dir.path + "/lpt1200/chip"; }
 };
 
-TEST_F(SimProgram, OptionErrorsEndWithStatus2BeforeAnythingRuns)
+TEST_F(sim_program_test, OptionErrorsEndWithStatus2BeforeAnythingRuns)
 {
     const std::vector<std::string> lines[] = {
         {"--bogus", "rst"},
@@ -198,7 +198,7 @@ TEST_F(SimProgram, OptionErrorsEndWithStatus2BeforeAnythingRuns)
     }
 }
 
-TEST_F(SimProgram, DamagedChipFileIsAnErrorAndStaysAsItWas)
+TEST_F(sim_program_test, DamagedChipFileIsAnErrorAndStaysAsItWas)
 {
     const std::string path = dir.file("chip");
     const std::string garbage = "this is no chip state file\n";
@@ -210,7 +210,7 @@ TEST_F(SimProgram, DamagedChipFileIsAnErrorAndStaysAsItWas)
     EXPECT_EQ(read_all(path), garbage);
 }
 
-TEST_F(SimProgram, HelpListsTheOptions)
+TEST_F(sim_program_test, HelpListsTheOptions)
 {
     sim_run run = run_sim({"--help"}, env());
     EXPECT_EQ(run.status, 0);
@@ -222,7 +222,7 @@ TEST_F(SimProgram, HelpListsTheOptions)
     EXPECT_FALSE(std::filesystem::exists(default_chip()));
 }
 
-TEST_F(SimProgram, VersionIsOneLineAndTouchesNoChip)
+TEST_F(sim_program_test, VersionIsOneLineAndTouchesNoChip)
 {
     sim_run run = run_sim({"--version", "erase"}, env());
     EXPECT_EQ(run.status, 0);
@@ -230,14 +230,14 @@ TEST_F(SimProgram, VersionIsOneLineAndTouchesNoChip)
     EXPECT_FALSE(std::filesystem::exists(default_chip()));
 }
 
-TEST_F(SimProgram, ChipStateIsSavedAtTheDefaultPlace)
+TEST_F(sim_program_test, ChipStateIsSavedAtTheDefaultPlace)
 {
     sim_run run = run_sim({"?"}, env());
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(std::filesystem::exists(default_chip()));
 }
 
-TEST_F(SimProgram, ChipStateGoesWhereChipSays)
+TEST_F(sim_program_test, ChipStateGoesWhereChipSays)
 {
     const std::string path = dir.file("mine");
     sim_run run = run_sim({"--chip", path, "--", "?"}, env());
@@ -247,7 +247,7 @@ TEST_F(SimProgram, ChipStateGoesWhereChipSays)
 }
 
 // Found out before the run, so that no run's work is lost at its end.
-TEST_F(SimProgram, ChipStateThatCannotBeSavedIsAnErrorBeforeTheRun)
+TEST_F(sim_program_test, ChipStateThatCannotBeSavedIsAnErrorBeforeTheRun)
 {
     sim_run run = run_sim({"--chip", dir.file("missing/dir/chip"), "?"}, env());
     EXPECT_EQ(run.status, 2);

@@ -26,7 +26,7 @@ constexpr uint8_t INVERT = 0x0B;
 
 constexpr uint64_t MS = 1000000;
 
-struct SimPc : ::testing::Test {
+struct sim_pc_test : ::testing::Test {
     chip_state state = blank_chip_state();
     event_log log{nullptr, true};
     std::unique_ptr<sim_pc> pc;
@@ -73,7 +73,7 @@ struct SimPc : ::testing::Test {
     }
 };
 
-TEST_F(SimPc, OnlyTheTimerAndTheAdapterPortAnswer)
+TEST_F(sim_pc_test, OnlyTheTimerAndTheAdapterPortAnswer)
 {
     const struct {
         const char* name;
@@ -105,7 +105,7 @@ TEST_F(SimPc, OnlyTheTimerAndTheAdapterPortAnswer)
     }
 }
 
-TEST_F(SimPc, WritesWithoutAnAdapterVanish)
+TEST_F(sim_pc_test, WritesWithoutAnAdapterVanish)
 {
     build({.adapter = false});
     pc->port_out(DATA, 0xF1);
@@ -117,7 +117,7 @@ TEST_F(SimPc, WritesWithoutAnAdapterVanish)
     EXPECT_EQ(pc->chip(), nullptr);
 }
 
-TEST_F(SimPc, ControlReadShowsThePinsThroughTheInversion)
+TEST_F(sim_pc_test, ControlReadShowsThePinsThroughTheInversion)
 {
     const struct {
         uint8_t written;
@@ -137,7 +137,7 @@ TEST_F(SimPc, ControlReadShowsThePinsThroughTheInversion)
     }
 }
 
-TEST_F(SimPc, TheChipClocksInWhatThePinsCarry)
+TEST_F(sim_pc_test, TheChipClocksInWhatThePinsCarry)
 {
     uint64_t last_rise = enter_programming();
     ASSERT_NE(pc->chip(), nullptr);
@@ -149,7 +149,7 @@ TEST_F(SimPc, TheChipClocksInWhatThePinsCarry)
     EXPECT_EQ(taken[0].time_ns, last_rise);
 }
 
-TEST_F(SimPc, ChipPullsMisoLowAgainstThePort)
+TEST_F(sim_pc_test, ChipPullsMisoLowAgainstThePort)
 {
     state.data_latch = 0x01;
     build();
@@ -164,7 +164,7 @@ TEST_F(SimPc, ChipPullsMisoLowAgainstThePort)
     EXPECT_FALSE(miso_high()) << "the port drives low";
 }
 
-TEST_F(SimPc, EmptySocketLeavesMisoToThePullUp)
+TEST_F(sim_pc_test, EmptySocketLeavesMisoToThePullUp)
 {
     state.data_latch = 0x01;
     build({.chip = false});
@@ -175,7 +175,7 @@ TEST_F(SimPc, EmptySocketLeavesMisoToThePullUp)
     EXPECT_TRUE(miso_high());
 }
 
-TEST_F(SimPc, EveryAccessCostsTheBusTime)
+TEST_F(sim_pc_test, EveryAccessCostsTheBusTime)
 {
     for (uint64_t io_time : {uint64_t{1000}, uint64_t{250}, uint64_t{3 * MS}}) {
         build({.io_time_ns = io_time});
@@ -191,7 +191,7 @@ TEST_F(SimPc, EveryAccessCostsTheBusTime)
     }
 }
 
-TEST_F(SimPc, RecordsEveryAccessWhileAsked)
+TEST_F(sim_pc_test, RecordsEveryAccessWhileAsked)
 {
     build();
     pc->port_out(DATA, 0x11);
@@ -228,7 +228,7 @@ std::vector<uint64_t> tick_times;
 sim_pc* ticking_pc = nullptr;
 void note_tick() { tick_times.push_back(ticking_pc->now_ns()); }
 
-TEST_F(SimPc, Int1ChComesAtTheFirstAccessAfterEachPeriodEnd)
+TEST_F(sim_pc_test, Int1ChComesAtTheFirstAccessAfterEachPeriodEnd)
 {
     const struct {
         uint64_t io_time_ns;
@@ -264,7 +264,7 @@ void mark_data()
 
 // The handler's own write shows whether it ran before or after the access
 // that found it due.
-TEST_F(SimPc, Int1ChRunsBeforeTheAccessThatFoundItDue)
+TEST_F(sim_pc_test, Int1ChRunsBeforeTheAccessThatFoundItDue)
 {
     build();
     ticking_pc = pc.get();
@@ -281,7 +281,7 @@ TEST_F(SimPc, Int1ChRunsBeforeTheAccessThatFoundItDue)
     EXPECT_EQ(read, 0x55);
 }
 
-TEST_F(SimPc, Int1ChTimingFollowsTheTickClockForAnyBusTime)
+TEST_F(sim_pc_test, Int1ChTimingFollowsTheTickClockForAnyBusTime)
 {
     for (uint64_t io_time : {uint64_t{838}, uint64_t{999}, uint64_t{12345}, uint64_t{1000003}}) {
         build({.io_time_ns = io_time});
@@ -316,7 +316,7 @@ uint32_t timestamp(sim_pc& pc)
     }
 }
 
-TEST_F(SimPc, TimestampsStayInStepAcrossPeriodEnds)
+TEST_F(sim_pc_test, TimestampsStayInStepAcrossPeriodEnds)
 {
     build();
     pc->port_out(0x43, 0x34);
@@ -387,7 +387,7 @@ clock_run read_the_clock(uint64_t io_time_ns, bool recorded)
     return run;
 }
 
-TEST_F(SimPc, TheClockReadsTheSameOnTheShortWayAsOnTheGeneralOne)
+TEST_F(sim_pc_test, TheClockReadsTheSameOnTheShortWayAsOnTheGeneralOne)
 {
     for (uint64_t io_time : {uint64_t{1000}, uint64_t{838}, uint64_t{12345}}) {
         SCOPED_TRACE(io_time);
@@ -401,7 +401,7 @@ TEST_F(SimPc, TheClockReadsTheSameOnTheShortWayAsOnTheGeneralOne)
     }
 }
 
-TEST_F(SimPc, PortLatchesComeFromAndGoToTheState)
+TEST_F(sim_pc_test, PortLatchesComeFromAndGoToTheState)
 {
     state.data_latch = 0x5A;
     state.ctrl_latch = 0x31;  // pins: SCK high, MOSI low, MISO low, CTL3 high
@@ -417,7 +417,7 @@ TEST_F(SimPc, PortLatchesComeFromAndGoToTheState)
     EXPECT_EQ(pc->port_in(DATA), 0xF1);
 }
 
-TEST_F(SimPc, TimerRestoredNeedsMode3AndTheBiosVector)
+TEST_F(sim_pc_test, TimerRestoredNeedsMode3AndTheBiosVector)
 {
     build();
     EXPECT_TRUE(pc->timer_restored());
@@ -434,7 +434,7 @@ TEST_F(SimPc, TimerRestoredNeedsMode3AndTheBiosVector)
     EXPECT_TRUE(pc->timer_restored());
 }
 
-TEST_F(SimPc, BiosTableAsConfigured)
+TEST_F(sim_pc_test, BiosTableAsConfigured)
 {
     build({.bios = {0x3BC, 0x378, 0, 0x278}});
     EXPECT_EQ(pc->lpt_base(1), 0x3BC);

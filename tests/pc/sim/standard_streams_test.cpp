@@ -12,7 +12,7 @@
 
 namespace {
 
-TEST(StandardStreams, AClosedStreamIsNotTheTraceFile)
+TEST(standard_streams, AClosedStreamIsNotTheTraceFile)
 {
     const struct {
         const char* redirection;

@@ -40,7 +40,7 @@ levels port_levels(uint8_t ctrl_pins, uint8_t data)
 // all high, data 0xE1.
 const levels END_OF_RUN = port_levels(0x0F, 0xE1);
 
-struct Trace : ::testing::Test {
+struct trace_test : ::testing::Test {
     temp_dir dir;
     std::string chip = dir.file("chip");
     std::string trace = dir.file("trace.vcd");
@@ -97,7 +97,7 @@ chip_state programmed_chip()
     return state;
 }
 
-TEST_F(Trace, TheWiresCarryEachInstructionAndItsAnswer)
+TEST_F(trace_test, TheWiresCarryEachInstructionAndItsAnswer)
 {
     write_file("w.bin", {0xA1, 0xB2, 0xC3});
     const struct {
@@ -135,7 +135,7 @@ TEST_F(Trace, TheWiresCarryEachInstructionAndItsAnswer)
 
 // The log stamps an instruction when its last bit rose: the trace's edge of
 // that bit is stamped with the same time.
-TEST_F(Trace, EdgesAreStampedWithTheTimeOfTheirWrite)
+TEST_F(trace_test, EdgesAreStampedWithTheTimeOfTheirWrite)
 {
     const std::vector<spi_byte> bytes = vcd_spi_bytes(run({"sign"}, {"--log"}));
     std::vector<uint64_t> logged;
@@ -155,7 +155,7 @@ TEST_F(Trace, EdgesAreStampedWithTheTimeOfTheirWrite)
         EXPECT_EQ(bytes.at(4 * i + 3).last_rise_ns, logged[i]) << "instruction " << i;
 }
 
-TEST_F(Trace, ChipGetsItsTimeAfterWritesAndErase)
+TEST_F(trace_test, ChipGetsItsTimeAfterWritesAndErase)
 {
     write_file("w.bin", {0x11, 0x22, 0x33, 0x44});
     const std::vector<spi_byte> writes = vcd_spi_bytes(run({"wf", "w.bin"}));
@@ -179,7 +179,7 @@ TEST_F(Trace, ChipGetsItsTimeAfterWritesAndErase)
     EXPECT_LT(reset_rise - bytes[7].last_fall_ns, 10100000u);
 }
 
-TEST_F(Trace, OnlyChangesInTimeOrder)
+TEST_F(trace_test, OnlyChangesInTimeOrder)
 {
     std::vector<uint8_t> data(64);
     for (size_t i = 0; i < data.size(); ++i)
@@ -197,7 +197,7 @@ TEST_F(Trace, OnlyChangesInTimeOrder)
     EXPECT_LT(file.changes.size(), 4 * 32 * (data.size() + 1) + 40);
 }
 
-TEST_F(Trace, RunsStartWhereThePreviousOneLeftThePort)
+TEST_F(trace_test, RunsStartWhereThePreviousOneLeftThePort)
 {
     const vcd_file first = run({"rst"});
     EXPECT_EQ(first.initial, port_levels(0x07, 0x00)) << "a PC after boot";
@@ -210,7 +210,7 @@ TEST_F(Trace, RunsStartWhereThePreviousOneLeftThePort)
 
 // No adapter, no wires: the dump declares them all the same, each level
 // unknown from the start to the end of the run.
-TEST_F(Trace, WithoutAnAdapterTheDumpHasItsHeaderAndUnknownLevels)
+TEST_F(trace_test, WithoutAnAdapterTheDumpHasItsHeaderAndUnknownLevels)
 {
     const sim_run r = run_sim({"--chip", chip, "--trace", trace, "--adapter", "none", "rst"});
     EXPECT_EQ(r.status, 1);
@@ -240,7 +240,7 @@ TEST_F(Trace, WithoutAnAdapterTheDumpHasItsHeaderAndUnknownLevels)
     EXPECT_TRUE(file.changes.empty());
 }
 
-TEST_F(Trace, FileThatCannotBeCreatedEndsTheRunBeforeItStarts)
+TEST_F(trace_test, FileThatCannotBeCreatedEndsTheRunBeforeItStarts)
 {
     const sim_run r = run_sim({"--chip", chip, "--trace", dir.file("no/such/dir/t.vcd"), "rst"});
     EXPECT_EQ(r.status, 2);

@@ -13,7 +13,7 @@
 
 namespace {
 
-struct VcdTrace : ::testing::Test {
+struct vcd_trace_test : ::testing::Test {
     temp_dir dir;
     std::string path = dir.file("trace.vcd");
     vcd_trace trace;
@@ -34,7 +34,7 @@ struct VcdTrace : ::testing::Test {
     }
 };
 
-TEST_F(VcdTrace, HeaderNamesTheAdaptersLinesInOneScope)
+TEST_F(vcd_trace_test, HeaderNamesTheAdaptersLinesInOneScope)
 {
     trace.start(0);
     const vcd_file file = finish_and_parse(0);
@@ -46,7 +46,7 @@ TEST_F(VcdTrace, HeaderNamesTheAdaptersLinesInOneScope)
     EXPECT_EQ(file.widths, std::vector<unsigned>(lines.size(), 1));
 }
 
-TEST_F(VcdTrace, LevelsAtTimeZeroThenOnlyWhatChanged)
+TEST_F(vcd_trace_test, LevelsAtTimeZeroThenOnlyWhatChanged)
 {
     trace.start(LINE_SCK | LINE_CTL3 | 0xE100);  // RESET, D5, D6, D7 high
     trace.change(1000, LINE_SCK | LINE_CTL3 | 0xE100);              // nothing changed
@@ -77,7 +77,7 @@ TEST_F(VcdTrace, LevelsAtTimeZeroThenOnlyWhatChanged)
         << "one stamp per instant, the run's end last";
 }
 
-TEST_F(VcdTrace, ManyChangesSurviveTheBuffer)
+TEST_F(vcd_trace_test, ManyChangesSurviveTheBuffer)
 {
     trace.start(0);
     constexpr unsigned CHANGES = 100000;
@@ -89,7 +89,7 @@ TEST_F(VcdTrace, ManyChangesSurviveTheBuffer)
     EXPECT_FALSE(file.changes.back().level);
 }
 
-TEST(VcdTraceOpen, FileThatCannotBeCreatedSaysWhy)
+TEST(vcd_trace_open, FileThatCannotBeCreatedSaysWhy)
 {
     temp_dir dir;
     const std::string path = dir.file("missing/trace.vcd");
@@ -100,7 +100,7 @@ TEST(VcdTraceOpen, FileThatCannotBeCreatedSaysWhy)
     EXPECT_NE(error.find("No such file"), std::string::npos) << error;
 }
 
-TEST(VcdTraceOpen, WriteErrorIsReportedAtTheEnd)
+TEST(vcd_trace_open, WriteErrorIsReportedAtTheEnd)
 {
     vcd_trace trace;
     std::string error;
