@@ -145,6 +145,10 @@ const twin_case TWIN_CASES[] = {
     {"no_adapter", {"--adapter", "none"}, 16, {{"sign"}, {"wf", "f.bin"}}},
     {"other_port", {"--bios", "0x278,0x378,0,0", "--adapter", "0x378"}, 16,
      {{"sign"}, {"2", "wf", "f.bin"}, {"2", "rf", "f.out"}}},
+    // Short waits around every SCK edge, and longer ones after each write.
+    {"sck_delay", {"--sck-delay", "3"}, 40, WRITE_AND_READ},
+    {"low_supply", {"--chip-supply", "3.2", "--supply", "3.2"}, 100, WRITE_AND_READ},
+    {"slow_chip_clock", {"--chip-clock", "32768"}, 16, {{"sign"}, {"wf", "f.bin"}}},
 };
 
 void PrintTo(const twin_case& c, std::ostream* out) { *out << c.name; }
