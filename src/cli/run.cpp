@@ -373,7 +373,7 @@ void lpt1200_main(int argc, char** argv)
     spi_sck_delay(ticks_for_us(front_options.sck_delay_us));
     device_waits_for_supply(front_options.supply_mv);
     // From entry on, a signal holds the chip in reset.
-    vector_set(CTRL_BREAK_INT, hold_in_reset);
+    vector_set(INT_CTRL_BREAK, hold_in_reset);
     if (enter_programming() != 0) {
         std::printf("\n\tInit error\n");
         report_reason("SCK did not read back high on the port at " +

@@ -3,11 +3,9 @@
 
 #include <cstdint>
 
-// The Ctrl-Break interrupt, taken when a signal ends the run.
-constexpr uint8_t CTRL_BREAK_INT = 0x23;
-
-// The Ctrl-Break handler from the start of entry on: a signal leaves SCK low, MOSI, MISO and CTL3
-// high, and the data register at 0xF0: RESET low, D1 to D3 low, D4 to D7 high.
+// The Ctrl-Break handler from the start of entry on: a signal leaves SCK
+// low, MOSI, MISO and CTL3 high, and the data register at 0xF0: RESET low,
+// D1 to D3 low, D4 to D7 high.
 void hold_in_reset();
 
 [[nodiscard]] int enter_programming();

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "pc/pc.hpp"
+
 using ticks = uint32_t;      // periods of the timer's 1,193,180 Hz input clock
 using timestamp = uint32_t;  // high half: period_count, low half: ticks into the period
 
@@ -16,9 +18,9 @@ constexpr ticks TICKS_20MS = 23853;
 constexpr ticks TICKS_100MS = 119308;
 constexpr ticks TICKS_200MS = 238626;
 
-constexpr uint16_t PIT_CMD = 0x43;
-constexpr uint16_t PIT_CH0 = 0x40;
-constexpr uint8_t TIMER_INT = 0x1C;
+constexpr uint16_t PIT_CMD = PIT_PORT_CMD;
+constexpr uint16_t PIT_CH0 = PIT_PORT_CH0;
+constexpr uint8_t TIMER_INT = INT_TIMER_TICK;
 
 struct deadline {
     timestamp start;

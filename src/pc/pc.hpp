@@ -8,6 +8,13 @@
 
 using int_handler = void (*)();
 
+// The PC's fixed places the programmer uses: the 8254 timer's channel 0 data
+// port and command port, the timer tick interrupt and Ctrl-Break's.
+constexpr uint16_t PIT_PORT_CH0 = 0x40;
+constexpr uint16_t PIT_PORT_CMD = 0x43;
+constexpr uint8_t INT_TIMER_TICK = 0x1C;
+constexpr uint8_t INT_CTRL_BREAK = 0x23;
+
 void port_out(uint16_t address, uint8_t value);
 uint8_t port_in(uint16_t address);
 

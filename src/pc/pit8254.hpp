@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
+#include "pc/pc.hpp"
+
 constexpr uint32_t PIT_INPUT_HZ = 1193180;
-constexpr uint16_t PIT_PORT_CH0 = 0x40;
-constexpr uint16_t PIT_PORT_CMD = 0x43;
 
 // The 8254's addresses, 0x40 to 0x43: whatever reaches one belongs to the
 // timer, modelled or not.

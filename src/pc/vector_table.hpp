@@ -7,9 +7,6 @@
 
 #include "pc/pc.hpp"
 
-constexpr uint8_t INT_TIMER_TICK = 0x1C;
-constexpr uint8_t INT_CTRL_BREAK = 0x23;
-
 struct vector_table {
     std::array<int_handler, 256> entries;
 };
