@@ -4,10 +4,13 @@
 
 #include <climits>
 #include <cstring>
+#include <iterator>
 
 #include "device/memory.hpp"
 
-const cmd_entry command_table[COMMAND_COUNT] = {
+// Sized by its rows, so that a row too few or too many is an error here
+// instead of a zero row at the end.
+const cmd_entry command_table[] = {
     {"erase", 2, 0, CMD_ERASE_CHIP, 0},
     {"ec", 2, 0, CMD_ERASE_CHIP, 0},
     {"ef", 2, 0, CMD_ERASE_EF, FLASH_SIZE},
@@ -24,6 +27,7 @@ const cmd_entry command_table[COMMAND_COUNT] = {
     {"check", 1, 0, CMD_CHECK, 0},
     {"rst", 2, 0, CMD_RESET, 0},
 };
+static_assert(std::size(command_table) == COMMAND_COUNT, "a row for every command");
 
 cmd_request_record cmd_request = {CMD_SYNTAX_ERROR, nullptr, 0, 0};
 
