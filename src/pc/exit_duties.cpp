@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "pc/interrupt.hpp"
 #include "pc/pc.hpp"
 
 namespace {
@@ -15,6 +16,7 @@ static_assert(std::size(DUTY_NAMES) == EXIT_DUTIES, "a name for every exit duty"
 
 void run_duties()
 {
+    interrupt_exit_started();
     for (unsigned duty = 0; duty < EXIT_DUTIES; ++duty)
         if (actions[duty] != nullptr)
             actions[duty]();

@@ -49,3 +49,5 @@ void interrupt_poll()
         ctrl_break();
     std::exit(128 + pending);
 }
+
+void interrupt_exit_started() { exiting = true; }

@@ -14,3 +14,7 @@ void interrupt_install();
 
 // Ends the process if a signal came since; only the first time.
 void interrupt_poll();
+
+// The way out has begun (the exit duties run): a signal that comes now is
+// not acted on, since exit must not be called again while it runs.
+void interrupt_exit_started();

@@ -2,9 +2,11 @@
 // however they were registered.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
+#include "pc/interrupt.hpp"
 #include "pc/pc.hpp"
 
 namespace {
@@ -36,6 +38,27 @@ TEST(exit_duties, only_those_registered_run_each_once)
             std::exit(0);
         },
         testing::ExitedWithCode(0), "^\\[time base\\]\\[parport\\]$");
+}
+
+// A duty's port accesses look for signals, as every access does; one that
+// came while the way out is being taken must not start it a second time.
+void signalled_time_base()
+{
+    std::raise(SIGTERM);
+    interrupt_poll();
+    say(EXIT_TIME_BASE);
+}
+
+TEST(exit_duties, a_signal_during_the_duties_lets_them_finish)
+{
+    EXPECT_EXIT(
+        {
+            interrupt_install();
+            exit_register(EXIT_TIME_BASE, signalled_time_base);
+            exit_register(EXIT_SIMULATOR, simulator);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "^\\[time base\\]\\[simulator\\]$");
 }
 
 }  // namespace
