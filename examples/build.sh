@@ -1,10 +1,20 @@
 #!/usr/bin/env bash
-# Rebuilds blink.bin from blink.asm: avra assembles the source to Intel HEX,
-# objcopy turns that into the raw image that lpt1200 writes to flash.
-# Installs nothing; names the Debian package of a missing tool.
+# Builds the example from blink.asm beside this script into the current
+# folder, or into the folder given: avra assembles the source to Intel HEX
+# (blink.hex, which lpt1200 writes as it is), objcopy turns that into the raw
+# image blink.bin. Works from an installed copy too: nothing is written
+# beside the script. Installs nothing; names the Debian package of a missing
+# tool.
+# Usage: build.sh [FOLDER]
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
+out="${1:-.}"
+if [ ! -d "$out" ]; then
+  echo "build.sh: '$out' is not a folder" >&2
+  exit 1
+fi
+out="$(cd "$out" && pwd)"
 
 need() {
   if ! command -v "$1" >/dev/null 2>&1; then
@@ -22,9 +32,9 @@ need "$objcopy" "binutils-avr (or binutils)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# avra writes its side files next to the source: keep them out of the tree.
+# avra writes its side files next to the source: keep them in the scratch folder.
 cp "$here/blink.asm" "$work/"
 (cd "$work" && avra blink.asm)
 "$objcopy" -I ihex -O binary "$work/blink.hex" "$work/blink.bin"
-mv "$work/blink.bin" "$here/blink.bin"
-echo "build.sh: wrote $here/blink.bin ($(stat -c %s "$here/blink.bin") bytes)"
+cp "$work/blink.hex" "$work/blink.bin" "$out/"
+echo "build.sh: wrote $out/blink.hex and $out/blink.bin ($(stat -c %s "$out/blink.bin") bytes)"
