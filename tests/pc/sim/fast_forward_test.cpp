@@ -8,7 +8,6 @@
 
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -155,14 +154,28 @@ void PrintTo(const twin_case& c, std::ostream* out) { *out << c.name; }
 
 struct twin_runs_test : ::testing::TestWithParam<twin_case> {};
 
-// stderr less the log's lines, each of which begins with its time stamp.
+// A line of the log: its time stamp, " *[0-9]+\\.[0-9]{6} ms  ", then the event.
+bool stamped(const std::string& line)
+{
+    size_t at = line.find_first_not_of(' ');
+    const size_t dot = line.find('.', at);
+    if (at == std::string::npos || dot == std::string::npos || dot == at ||
+        line.find_first_not_of("0123456789", at) != dot)
+        return false;
+    at = dot + 1;
+    for (size_t i = 0; i < 6; ++i, ++at)
+        if (at >= line.size() || line[at] < '0' || line[at] > '9')
+            return false;
+    return line.compare(at, 5, " ms  ") == 0;
+}
+
+// stderr less the log's lines.
 std::string without_log_lines(const std::string& err)
 {
-    static const std::regex STAMPED(" *[0-9]+\\.[0-9]{6} ms  .*");
     std::istringstream lines(err);
     std::string rest;
     for (std::string line; std::getline(lines, line);)
-        if (!std::regex_match(line, STAMPED))
+        if (!stamped(line))
             rest += line + "\n";
     return rest;
 }
