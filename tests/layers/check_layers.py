@@ -30,8 +30,10 @@ ALLOWED = {
     "pc/trap": {"pc", "pc/sim"},
 }
 
-# The files that start a program: its main, its run and its option table.
+# The files that start a program: its main, its run, its option table, and
+# what both programs do at the start.
 PROGRAM_FILES = {
+    "pc/program_start.hpp",
     "pc/linux/main.cpp",
     "pc/sim/main.cpp",
     "pc/sim/sim_program.cpp",
@@ -54,7 +56,7 @@ def allowed(source, header):
     there = folder_of(header)
     if there == here or header in ALLOWED[here] or there in ALLOWED[here]:
         return True
-    if here == "pc" or not here.startswith("pc/"):
+    if not here.startswith("pc"):
         return False
     return source in PROGRAM_FILES and there in CORE
 

@@ -14,16 +14,14 @@
 
 #include "cli/options.hpp"
 #include "cli/port_select.hpp"
-#include "cli/progress.hpp"
-#include "cli/run.hpp"
 #include "pc/console.hpp"
-#include "pc/interrupt.hpp"
 #include "pc/linux/linux_pc.hpp"
 #include "pc/linux/parport_claim.hpp"
 #include "pc/linux/port_access.hpp"
 #include "pc/linux/port_lock.hpp"
 #include "pc/linux/port_policy.hpp"
 #include "pc/linux/privileges.hpp"
+#include "pc/program_start.hpp"
 
 namespace {
 
@@ -90,10 +88,7 @@ void parse_launch(int argc, char** argv)
         options_version(stdout, "lpt1200");
         std::exit(0);
     }
-    run.words.push_back(argv[0]);
-    for (int i = first; i < argc; ++i)
-        run.words.push_back(argv[i]);
-    run.words.push_back(nullptr);
+    run.words = program_words(argc, argv, first);
 }
 
 // Before any port is requested or touched.
@@ -164,10 +159,7 @@ int main(int argc, char** argv)
             take_port(base);
     }
 
-    port_advice = "the kernel lists the ports of its parport_pc driver (sudo modprobe parport_pc); "
-                  "give any other port by its address, 0x<hex>, from /proc/ioports";
-    progress_enable(isatty(STDERR_FILENO) != 0);
-    console_setup();
-    interrupt_install();
-    lpt1200_main(static_cast<int>(run.words.size() - 1), run.words.data());
+    program_start("the kernel lists the ports of its parport_pc driver (sudo modprobe parport_pc); "
+                  "give any other port by its address, 0x<hex>, from /proc/ioports",
+                  run.words);
 }

@@ -11,16 +11,11 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "cli/options.hpp"
-#include "cli/port_select.hpp"
-#include "cli/progress.hpp"
-#include "cli/run.hpp"
 #include "pc/console.hpp"
-#include "pc/interrupt.hpp"
 #include "pc/pc.hpp"
 #include "pc/pc_machine.hpp"
+#include "pc/program_start.hpp"
 #include "pc/sim/chip_file.hpp"
 #include "pc/sim/chip_session.hpp"
 #include "pc/sim/event_log.hpp"
@@ -123,17 +118,9 @@ void sim_program(int argc, char** argv, void (*adjust)(sim_options&))
     run.log = std::make_unique<event_log>(run.options.log ? stderr : nullptr);
     run.pc = std::make_unique<sim_pc>(run.options.config, run.state, *run.log, run.trace.get());
     pc_install(run.pc.get());
-    console_setup();
-    port_advice = "--bios sets the simulated table";
-    progress_enable(isatty(STDERR_FILENO));
     exit_register(EXIT_SIMULATOR, finish_at_exit);
-    interrupt_install();
-
-    run.words.push_back(argv[0]);
-    for (int i = run.options.first_word; i < argc; ++i)
-        run.words.push_back(argv[i]);
-    run.words.push_back(nullptr);
-    lpt1200_main(static_cast<int>(run.words.size() - 1), run.words.data());
+    run.words = program_words(argc, argv, run.options.first_word);
+    program_start("--bios sets the simulated table", run.words);
 }
 
 const sim_pc* sim_program_pc() { return run.pc.get(); }

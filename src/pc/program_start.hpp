@@ -1,0 +1,36 @@
+// What both programs do, in the same order, once their PC is built and
+// installed: the console, the platform's advice for a port it does not list,
+// the progress display when stderr is a terminal, the signal handlers, and
+// then the programmer with the words after the options. Kept in a header so
+// that each program's start-up takes it in, and the PCs' shared library
+// stays clear of the core.
+#pragma once
+
+#include <unistd.h>
+#include <vector>
+
+#include "cli/port_select.hpp"
+#include "cli/progress.hpp"
+#include "cli/run.hpp"
+#include "pc/console.hpp"
+#include "pc/interrupt.hpp"
+
+// argv[0], then argv[first_word] to argv[argc - 1], then a null pointer.
+inline std::vector<char*> program_words(int argc, char** argv, int first_word)
+{
+    std::vector<char*> words = {argv[0]};
+    for (int i = first_word; i < argc; ++i)
+        words.push_back(argv[i]);
+    words.push_back(nullptr);
+    return words;
+}
+
+// `advice`: what the platform tells a user whose port is not in its table.
+[[noreturn]] inline void program_start(const char* advice, std::vector<char*>& words)
+{
+    console_setup();
+    port_advice = advice;
+    progress_enable(isatty(STDERR_FILENO) != 0);
+    interrupt_install();
+    lpt1200_main(static_cast<int>(words.size() - 1), words.data());
+}
