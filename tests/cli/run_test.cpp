@@ -334,6 +334,7 @@ TEST_F(run_test, a_file_that_fails_part_way_sends_nothing_to_the_chip)
                          path + "\"\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err.find("Write Program Memory"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("lpt1200-sim: " + path + ": it ended after "), std::string::npos) << r.err;
 }
 
 // With --strict the status tells the result, and the texts stay as they are.

@@ -195,21 +195,22 @@ TEST_F(intel_hex_test, loading_chooses_hex_by_content_and_refuses_by_name)
 TEST_F(intel_hex_test, saving_chooses_hex_by_name)
 {
     const uint8_t memory[3] = {0xB8, 0x9A, 0x0D};
-    for (const char* name : {"out.hex", "OUT.IHX", "out.ihex"}) {
-        const std::string path = dir.file(name);
+    const std::string hex = ":03000200B89A0D9C\r\n:00000001FF\r\n";
+    const std::string raw = "\xB8\x9A\x0D";
+    const struct {
+        const char* name;
+        const std::string& contents;
+    } cases[] = {
+        {"out.hex", hex}, {"OUT.IHX", hex},     {"out.ihex", hex},
+        {"out.bin", raw}, {"out.eep", raw}, {"out.hex.bin", raw},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir.file(c.name);
         ASSERT_EQ(image_save(memory, 2, 3, path.c_str(), reason), 0);
         std::ifstream in(path, std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
-                  ":03000200B89A0D9C\r\n:00000001FF\r\n")
-            << name;
-    }
-    for (const char* name : {"out.bin", "out.eep", "out.hex.bin"}) {
-        const std::string path = dir.file(name);
-        ASSERT_EQ(image_save(memory, 2, 3, path.c_str(), reason), 0);
-        std::ifstream in(path, std::ios::binary);
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
-                  "\xB8\x9A\x0D")
-            << name;
+                  c.contents)
+            << c.name;
     }
 }
 
