@@ -21,6 +21,7 @@ namespace {
 
 struct chip_session {
     std::string path;    // as the user gave it
+    const char* program = "";  // whose notices these are
     std::string target;  // the file at the end of any links
     int fd = -1;         // locked, open until the process ends: the file or its folder
     bool existed = false;
@@ -93,8 +94,8 @@ int lock(int fd, std::FILE* notices, bool& told)
     if (errno != EWOULDBLOCK)
         return errno;
     if (!told && notices != nullptr)
-        std::fprintf(notices, "lpt1200-sim: waiting for chip file %s: another run is using it\n",
-                     session.path.c_str());
+        std::fprintf(notices, "%s: waiting for chip file %s: another run is using it\n",
+                     session.program, session.path.c_str());
     told = true;
     while (flock(fd, LOCK_EX) != 0)
         if (errno != EINTR)
@@ -160,11 +161,12 @@ int prepare_save(std::string& error)
 }  // namespace
 
 int chip_session_open(const std::string& path, chip_state& state, std::FILE* notices,
-                      std::string& error)
+                      const char* program, std::string& error)
 {
     if (path.empty())
         return fail(error, "no chip file given");
     session.path = path;
+    session.program = program;
     const int err = file_final_target(path, session.target);
     if (err != 0)
         return read_error(err, error);

@@ -10,13 +10,13 @@
 #include "pc/sim/chip_state.hpp"
 
 // Takes the chip file at `path` (through symbolic links, the file they name)
-// for this run. While another run holds it, says so once on `notices` and
-// waits. A missing file is a blank chip, made when the run ends. 0 with
+// for this run. While another run holds it, says so once on `notices`, in a
+// line that starts with `program`'s name, and waits. A missing file is a blank chip, made when the run ends. 0 with
 // `state` loaded; 1 with `error` saying why the run cannot go on: the file
 // cannot be read, is damaged or read-only, or its folder would not take the
 // new version.
 int chip_session_open(const std::string& path, chip_state& state, std::FILE* notices,
-                      std::string& error);
+                      const char* program, std::string& error);
 
 // Saves `state` in place of the file when it differs from what was loaded,
 // or as a new file where there was none. 0: saved or nothing to save. 1: `error` says why not; the file is as it was.

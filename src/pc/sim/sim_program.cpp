@@ -80,7 +80,7 @@ void load_chip()
     if (run.options.chip_path.empty())
         make_default_directory();
     std::string error;
-    if (chip_session_open(run.chip_path, run.state, stderr, error) != 0)
+    if (chip_session_open(run.chip_path, run.state, stderr, "lpt1200-sim", error) != 0)
         fail(error);
 }
 

@@ -19,7 +19,7 @@
 #include <unistd.h>
 
 #include "pc/pc_timer.hpp"
-#include "pc/sim/chip_file.hpp"
+#include "pc/sim/chip_session.hpp"
 #include "pc/trap/trap_config.hpp"
 #include "pc/trap/trap_decode.hpp"
 #include "pc/trap/trap_ports.hpp"
@@ -85,13 +85,22 @@ void save_at_exit()
     const uint64_t end_ns = now_ns();
     run->ports->end_of_run(end_ns);
     run->log->note(end_ns, "end of run");
+    std::string error;
+    if (chip_session_save(run->state, error) != 0)
+        fail(error);
+}
+
+// Held for the whole run, as the simulator holds it, so that a trapped run
+// and a simulated one on the same chip file take turns.
+void open_chip()
+{
     if (run->config.chip_default) {
         std::error_code ignored;
         std::filesystem::create_directories(
             std::filesystem::path(run->config.chip_path).parent_path(), ignored);
     }
     std::string error;
-    if (chip_file_save(run->config.chip_path, run->state, error) != 0)
+    if (chip_session_open(run->config.chip_path, run->state, stderr, "lpt1200-port-trap", error) != 0)
         fail(error);
 }
 
@@ -122,8 +131,7 @@ trap_ports& started()
     std::string error;
     if (trap_config_parse(trap_environment_read(), run->config, error) != 0)
         fail(error);
-    if (chip_file_load(run->config.chip_path, run->state, error) != 0)
-        fail(error);
+    open_chip();
     open_log();
     run->log = std::make_unique<event_log>(run->log_file);
     run->start_ns = monotonic_ns();

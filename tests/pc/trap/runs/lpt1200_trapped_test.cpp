@@ -12,6 +12,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pc/sim/chip_file.hpp"
@@ -258,6 +259,35 @@ TEST(lpt1200_trapped, chip_files_pass_between_the_two_programs)
     EXPECT_EQ(run_sim(sim_words({"wf", "second.bin", "0x100"}), {}, dir.path).status, 0);
     EXPECT_EQ(run_lpt1200_trapped(trap, {"vf", "second.bin", "0x100"}, dir.path).out, verified);
     EXPECT_EQ(run_lpt1200_trapped(trap, {"vf", "first.bin"}, dir.path).out, first_verified);
+}
+
+// The trapped run starts while a simulated one writes the same chip, paced to
+// the wall clock: it waits for it, says so once, and verifies its writes.
+TEST(lpt1200_trapped, a_run_on_a_chip_another_run_holds_waits_for_it)
+{
+    const port_lock_cleanup lock(test_port_base());
+    temp_dir dir;
+    const trap_setup trap = {test_port_base(), dir.file("chip"), dir.file("log")};
+    write_file(dir.file("data.bin"), random_bytes(32, 3));
+    child_result second;
+    std::thread waiting;
+    const auto start_second = [&, started = false](pid_t, const std::string& err) mutable {
+        if (started || err.find("Write EEPROM") == std::string::npos)
+            return;
+        started = true;
+        waiting = std::thread([&] { second = run_lpt1200_trapped(trap, {"ve", "data.bin"}, dir.path); });
+    };
+    const child_result first = child_process_run(
+        {LPT1200_SIM_PATH, "--chip", trap.chip, "--realtime", "--log", "we", "data.bin"},
+        {.cwd = dir.path, .watcher = start_second});
+    ASSERT_TRUE(waiting.joinable()) << first.err;
+    waiting.join();
+    EXPECT_EQ(first.status, 0);
+    EXPECT_EQ(second.status, 0);
+    EXPECT_EQ(second.err, "lpt1200-port-trap: waiting for chip file " + trap.chip +
+                              ": another run is using it\n");
+    EXPECT_EQ(second.out, "\n\tLoad data from file \"data.bin\" ... Ok.\n"
+                          "\tData verify: adr0=0, num=32 ... Ok.\n");
 }
 
 // The trap's log goes to stderr, where the run's writes are counted as the
