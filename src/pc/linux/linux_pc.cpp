@@ -14,11 +14,7 @@ constexpr unsigned REGISTER_COUNT = 3;
 
 }  // namespace
 
-linux_pc::linux_pc(const lpt_table& ports) : table(ports), start_ns(monotonic_ns())
-{
-    pit_reset(pit);
-    vector_table_reset(vectors);
-}
+linux_pc::linux_pc(const lpt_table& ports) : pc_board(ports), start_ns(monotonic_ns()) {}
 
 void linux_pc::attach(uint16_t port_base, std::unique_ptr<port_io> port)
 {
@@ -53,18 +49,4 @@ uint8_t linux_pc::port_in(uint16_t address)
     if (pit_decodes(address))
         return pit_read(pit, address, tick);
     return is_register(address) ? io->read(address) : uint8_t{0xFF};
-}
-
-int_handler linux_pc::vector_get(uint8_t number) { return vector_table_get(vectors, number); }
-
-void linux_pc::vector_set(uint8_t number, int_handler handler)
-{
-    vector_table_set(vectors, number, handler);
-}
-
-uint16_t linux_pc::lpt_base(unsigned n) { return n >= 1 && n <= 4 ? table[n - 1] : 0; }
-
-bool linux_pc::timer_restored() const
-{
-    return pc_timer_restored(pit, vectors);
 }

@@ -9,11 +9,9 @@
 
 #include "pc/linux/lpt_table.hpp"
 #include "pc/linux/port_io.hpp"
-#include "pc/pc_machine.hpp"
-#include "pc/pit8254.hpp"
-#include "pc/vector_table.hpp"
+#include "pc/pc_board.hpp"
 
-class linux_pc : public pc_machine {
+class linux_pc final : public pc_board {
 public:
     // Ticks count from now; no port is reached until attach.
     explicit linux_pc(const lpt_table& table);
@@ -26,22 +24,12 @@ public:
     // dropped, a read gives 0xFF).
     void port_out(uint16_t address, uint8_t value) override;
     uint8_t port_in(uint16_t address) override;
-    int_handler vector_get(uint8_t number) override;
-    void vector_set(uint8_t number, int_handler handler) override;
-    uint16_t lpt_base(unsigned n) override;
-
-    // True when the emulated timer runs in its standard mode and INT 1Ch
-    // holds the default handler again.
-    bool timer_restored() const;
 
 private:
     uint64_t now_ticks() const;
     bool is_register(uint16_t address) const;
 
-    lpt_table table;
     uint64_t start_ns;
-    pit8254 pit;
-    vector_table vectors;
     uint16_t base = 0;
     std::unique_ptr<port_io> io;
 };

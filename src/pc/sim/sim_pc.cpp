@@ -59,7 +59,8 @@ uint64_t ns_at_tick(uint64_t tick)
 }  // namespace
 
 struct sim_pc::impl {
-    impl(const sim_config& config, chip_state& state, event_log& log, vcd_trace* trace);
+    impl(const sim_config& config, chip_state& state, event_log& log, vcd_trace* trace,
+         pit8254& board_pit, vector_table& board_vectors);
 
     // Nothing falls due at this access and nothing is recorded.
     bool quiet() const { return now_ns < event_ns; }
@@ -108,8 +109,8 @@ struct sim_pc::impl {
     uint64_t look_ns = LOOK_STEP_NS;
     uint64_t reading_tick = 0;        // the latch of the last reading of the clock
     uint64_t reading_end_ns = NEVER;  // when that reading's third access ends
-    pit8254 pit;
-    vector_table vectors;
+    pit8254& pit;            // the board's
+    vector_table& vectors;   // the board's
     std::optional<at90s1200> chip;
     std::optional<parport> port;
     std::optional<wall_pacer> pacer;
@@ -117,11 +118,10 @@ struct sim_pc::impl {
     std::vector<port_access> recorded;
 };
 
-sim_pc::impl::impl(const sim_config& setup, chip_state& state, event_log& log, vcd_trace* trace)
-    : config(setup)
+sim_pc::impl::impl(const sim_config& setup, chip_state& state, event_log& log, vcd_trace* trace,
+                   pit8254& board_pit, vector_table& board_vectors)
+    : config(setup), pit(board_pit), vectors(board_vectors)
 {
-    pit_reset(pit);
-    vector_table_reset(vectors);
     if (config.realtime)
         pacer.emplace();
     plan_events();
@@ -212,7 +212,8 @@ void sim_pc::impl::skip_readings(uint32_t ticks_left)
 }
 
 sim_pc::sim_pc(const sim_config& config, chip_state& state, event_log& log, vcd_trace* trace)
-    : self(std::make_unique<impl>(config, state, log, trace))
+    : pc_board({config.bios[0], config.bios[1], config.bios[2], config.bios[3]}),
+      self(std::make_unique<impl>(config, state, log, trace, pit, vectors))
 {
 }
 
@@ -257,18 +258,6 @@ uint8_t sim_pc::port_in(uint16_t address)
 
 void sim_pc::timer_wait_hint(uint32_t ticks_left) { self->skip_readings(ticks_left); }
 
-int_handler sim_pc::vector_get(uint8_t number) { return vector_table_get(self->vectors, number); }
-
-void sim_pc::vector_set(uint8_t number, int_handler handler)
-{
-    vector_table_set(self->vectors, number, handler);
-}
-
-uint16_t sim_pc::lpt_base(unsigned n)
-{
-    return n >= 1 && n <= 4 ? self->config.bios[n - 1] : 0;
-}
-
 uint64_t sim_pc::now_ns() const { return self->now_ns; }
 
 // Nothing but an access moves the clock, each by the same bus time.
@@ -290,7 +279,3 @@ void sim_pc::end_of_run()
         self->chip->end_of_run(self->now_ns);
 }
 
-bool sim_pc::timer_restored() const
-{
-    return pc_timer_restored(self->pit, self->vectors);
-}

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "pc/pc_machine.hpp"
+#include "pc/pc_board.hpp"
 #include "pc/sim/at90s1200.hpp"
 #include "pc/sim/chip_state.hpp"
 #include "pc/sim/event_log.hpp"
@@ -36,7 +36,7 @@ struct port_access {
     bool write;
 };
 
-class sim_pc final : public pc_machine {
+class sim_pc final : public pc_board {
 public:
     // `state` gives the chip's memories and the port's levels at the start and
     // receives the port's levels as they change; `trace`, when given, gets the
@@ -47,9 +47,6 @@ public:
 
     void port_out(uint16_t address, uint8_t value) override;
     uint8_t port_in(uint16_t address) override;
-    int_handler vector_get(uint8_t number) override;
-    void vector_set(uint8_t number, int_handler handler) override;
-    uint16_t lpt_base(unsigned n) override;
     void timer_wait_hint(uint32_t ticks_left) override;
 
     uint64_t now_ns() const;
@@ -63,9 +60,6 @@ public:
     // The run ends now: the chip, when there is one, tells the log what it
     // has left to say.
     void end_of_run();
-    // True when the timer runs in its standard mode and INT 1Ch holds the
-    // default handler again, as a program must leave them.
-    bool timer_restored() const;
 
 private:
     struct impl;
