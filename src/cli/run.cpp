@@ -279,7 +279,7 @@ void check_command()
 void erase_eeprom_command()
 {
     std::printf("\n\tErase EEPROM: adr0=%d, num=%d ... ", cmd_request.adr0, cmd_request.num);
-    chip_result(fill_block(0xFF, cmd_request.adr0, cmd_request.num, REGION_EEPROM));
+    chip_result(fill_block(ERASED_BYTE, cmd_request.adr0, cmd_request.num, REGION_EEPROM));
 }
 
 void perform(cmd_code code)

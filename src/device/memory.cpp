@@ -95,7 +95,7 @@ block_status read_block(uint8_t* destination, uint16_t adr0, uint16_t num, uint8
         tell_progress(BLOCK_READ, i, num);
         if (read_byte(static_cast<uint16_t>(adr0 + i), destination[i], region) != 0)
             result = BLOCK_READ_FAILED;
-        else if (destination[i] != 0xFF)
+        else if (destination[i] != ERASED_BYTE)
             result = BLOCK_DATA;
     }
     tell_progress(BLOCK_READ, num, num);

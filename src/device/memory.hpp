@@ -8,6 +8,8 @@ constexpr uint16_t FLASH_SIZE = 1024;
 constexpr uint16_t EEPROM_SIZE = 64;
 constexpr uint8_t REGION_FLASH = 0x00;
 constexpr uint8_t REGION_EEPROM = 0x80;
+// What an erased byte of either memory reads.
+constexpr uint8_t ERASED_BYTE = 0xFF;
 
 enum block_kind { BLOCK_READ, BLOCK_WRITE };
 
