@@ -1,6 +1,9 @@
 // The serial programming instruction set as the AT90S1200 decodes it: the
 // bits that select each instruction, the further bits the instruction table
 // fixes, where the addresses lie, and how the log describes an instruction.
+// Written from the datasheet apart from the programmer's own table
+// (device/instructions.hpp) on purpose: the model is the oracle the
+// programmer is tested against, so the two must not share a mistake.
 #pragma once
 
 #include <array>

@@ -1,5 +1,8 @@
 // What persists between runs of the simulator: the chip's memories and lock
-// bits and the levels the parallel port's registers were left at.
+// bits and the levels the parallel port's registers were left at. The sizes
+// are the model's own, apart from the programmer's FLASH_SIZE and
+// EEPROM_SIZE on purpose: the model is the oracle the programmer is tested
+// against.
 #pragma once
 
 #include <array>

@@ -1,7 +1,9 @@
 // The parallel port with the programming adapter plugged in: the data,
 // status and control registers, the control pins' inversion and open-collector
 // drive, the adapter's wiring to the chip's RESET, SCK, MOSI and MISO, and the
-// faults a real setup can have on those wires.
+// faults a real setup can have on those wires. The wiring is this model's own
+// copy, apart from the programmer's (link/port_lines.hpp) on purpose: it is
+// what the programmer is tested against.
 #pragma once
 
 #include <cstdint>
