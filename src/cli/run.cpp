@@ -164,7 +164,7 @@ void load_file()
 int write_held()
 {
     for (const held_run& run : held_runs()) {
-        const int status = write_block(file_map.bytes + run.start, run.start, run.length,
+        const int status = write_block({file_map.bytes + run.start, run.length}, run.start,
                                        region_of(cmd_request.code));
         if (status != 0)
             return status;
@@ -186,8 +186,9 @@ block_status verify_held()
 {
     block_status result = BLOCK_BLANK;
     for (const held_run& run : held_runs()) {
-        const block_status r = verify_block(file_map.bytes + run.start, verify_buf + run.start,
-                                            run.start, run.length, region_of(cmd_request.code));
+        const block_status r =
+            verify_block({file_map.bytes + run.start, run.length}, {verify_buf + run.start, run.length},
+                         run.start, region_of(cmd_request.code));
         if (r == BLOCK_READ_FAILED)
             return r;
         result = std::max(result, r);
@@ -231,7 +232,7 @@ void verify_command()
 void read_command()
 {
     std::printf("\n\tData read: adr0=%d, num=%d ... ", cmd_request.adr0, cmd_request.num);
-    const block_status r = read_block(data_buf, cmd_request.adr0, cmd_request.num,
+    const block_status r = read_block({data_buf, cmd_request.num}, cmd_request.adr0,
                                       region_of(cmd_request.code));
     if (r == BLOCK_READ_FAILED) {
         chip_result(r);
@@ -264,9 +265,9 @@ void check_command()
 {
     signature_command();
     std::printf("\n\tCheck memory ... ");
-    const block_status flash = read_block(data_buf, 0, FLASH_SIZE, REGION_FLASH);
+    const block_status flash = read_block({data_buf, FLASH_SIZE}, 0, REGION_FLASH);
     std::printf("Flash: %s", flash == 0 ? "Ok, " : "Error, ");
-    const block_status eeprom = read_block(data_buf, 0, EEPROM_SIZE, REGION_EEPROM);
+    const block_status eeprom = read_block({data_buf, EEPROM_SIZE}, 0, REGION_EEPROM);
     std::printf("EEPROM: %s\n", eeprom == 0 ? "Ok." : "Error.");
     if (flash == BLOCK_READ_FAILED || eeprom == BLOCK_READ_FAILED) {
         note_result(RESULT_FAILED);

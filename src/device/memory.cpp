@@ -2,7 +2,7 @@
 // its word. Nothing is masked to the region: the chip ignores the high bits.
 #include "device/memory.hpp"
 
-#include <cstring>
+#include <algorithm>
 
 #include "device/instructions.hpp"
 #include "link/spi.hpp"
@@ -78,9 +78,9 @@ int read_byte(uint16_t address, uint8_t& destination, uint8_t region)
     return status;
 }
 
-int write_block(const uint8_t* source, uint16_t adr0, uint16_t num, uint8_t region)
+int write_block(std::span<const uint8_t> source, uint16_t adr0, uint8_t region)
 {
-    return write_range(source, 1, adr0, num, region);
+    return write_range(source.data(), 1, adr0, static_cast<uint16_t>(source.size()), region);
 }
 
 int fill_block(uint8_t value, uint16_t adr0, uint16_t num, uint8_t region)
@@ -88,8 +88,9 @@ int fill_block(uint8_t value, uint16_t adr0, uint16_t num, uint8_t region)
     return write_range(&value, 0, adr0, num, region);
 }
 
-block_status read_block(uint8_t* destination, uint16_t adr0, uint16_t num, uint8_t region)
+block_status read_block(std::span<uint8_t> destination, uint16_t adr0, uint8_t region)
 {
+    const auto num = static_cast<uint16_t>(destination.size());
     block_status result = BLOCK_BLANK;
     for (unsigned i = 0; i < num && result != BLOCK_READ_FAILED; ++i) {
         tell_progress(BLOCK_READ, i, num);
@@ -102,11 +103,12 @@ block_status read_block(uint8_t* destination, uint16_t adr0, uint16_t num, uint8
     return result;
 }
 
-block_status verify_block(const uint8_t* expected, uint8_t* read_back, uint16_t adr0,
-                          uint16_t num, uint8_t region)
+block_status verify_block(std::span<const uint8_t> expected, std::span<uint8_t> read_back,
+                          uint16_t adr0, uint8_t region)
 {
-    const block_status r = read_block(read_back, adr0, num, region);
-    if (r != BLOCK_READ_FAILED && num > 0 && std::memcmp(expected, read_back, num) != 0)
+    const std::span<uint8_t> range = read_back.first(expected.size());
+    const block_status r = read_block(range, adr0, region);
+    if (r != BLOCK_READ_FAILED && !std::equal(expected.begin(), expected.end(), range.begin()))
         return BLOCK_DIFFER;
     return r;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 constexpr uint16_t FLASH_SIZE = 1024;
 constexpr uint16_t EEPROM_SIZE = 64;
@@ -31,9 +32,11 @@ enum block_status : int {
 [[nodiscard]] int write_byte(uint16_t address, uint8_t value, uint8_t region);
 // `destination` is written only on 0.
 [[nodiscard]] int read_byte(uint16_t address, uint8_t& destination, uint8_t region);
-[[nodiscard]] int write_block(const uint8_t* source, uint16_t adr0, uint16_t num, uint8_t region);
+// A block is its buffer: byte i belongs to address adr0 + i, and the range
+// is as long as the buffer (at most 65535 bytes).
+[[nodiscard]] int write_block(std::span<const uint8_t> source, uint16_t adr0, uint8_t region);
 [[nodiscard]] int fill_block(uint8_t value, uint16_t adr0, uint16_t num, uint8_t region);
-[[nodiscard]] block_status read_block(uint8_t* destination, uint16_t adr0, uint16_t num,
-                                      uint8_t region);
-[[nodiscard]] block_status verify_block(const uint8_t* expected, uint8_t* read_back, uint16_t adr0,
-                                        uint16_t num, uint8_t region);
+[[nodiscard]] block_status read_block(std::span<uint8_t> destination, uint16_t adr0, uint8_t region);
+// `read_back` holds at least as many bytes as `expected`.
+[[nodiscard]] block_status verify_block(std::span<const uint8_t> expected, std::span<uint8_t> read_back,
+                                        uint16_t adr0, uint8_t region);

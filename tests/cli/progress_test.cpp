@@ -30,13 +30,13 @@ int perform(const block_case& c)
         data[i] = static_cast<uint8_t>(i * 3);
     switch (c.op) {
     case OP_WRITE_BLOCK:
-        return write_block(data, 0, c.num, c.region);
+        return write_block({data, c.num}, 0, c.region);
     case OP_FILL_BLOCK:
         return fill_block(0xFF, 0, c.num, c.region);
     case OP_READ_BLOCK:
-        return read_block(data, 0, c.num, c.region);
+        return read_block({data, c.num}, 0, c.region);
     case OP_VERIFY_BLOCK:
-        return verify_block(data, read_back, 0, c.num, c.region);
+        return verify_block({data, c.num}, {read_back, c.num}, 0, c.region);
     }
     return -1;
 }

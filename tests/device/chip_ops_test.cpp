@@ -43,6 +43,8 @@ const chip_ops_case cases[] = {
      {0, {{0xAC, 0xFD, 0x00, 0x00}}, {LOCK_WAIT}}, UNREAD},
     {"write_lock_bits for lr", NO_FAILURE, [] { return write_lock_bits(ISP_LOCK_READS_AND_WRITES); },
      {0, {{0xAC, 0xF9, 0x00, 0x00}}, {LOCK_WAIT}}, UNREAD},
+    {"write_lock_bits for lw failing at its last edge", 32, [] { return write_lock_bits(ISP_LOCK_WRITES); },
+     {1, {}, {TIMED_OUT, LOCK_WAIT}}, UNREAD},
     {"write_lock_bits failing in its second byte", 16,
      [] { return write_lock_bits(ISP_LOCK_READS_AND_WRITES); },
      {1, {}, {TIMED_OUT, LOCK_WAIT}}, UNREAD},
