@@ -8,7 +8,6 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -20,6 +19,7 @@
 
 #include "device/memory.hpp"
 #include "image/image.hpp"
+#include "support/files.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -34,15 +34,10 @@ struct image_test : ::testing::Test {
     std::string make(const std::string& name, const bytes& data)
     {
         const std::string path = dir.file(name);
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+        EXPECT_TRUE(write_bytes(path, data));
         return path;
     }
-    bytes contents(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    bytes contents(const std::string& path) { return read_bytes(path); }
     // The held bytes of the map, in address order, and where the first is.
     bytes held(size_t& first) const
     {

@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <vector>
 
 #include "device/memory.hpp"
+#include "support/files.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -26,7 +26,7 @@ struct intel_hex_test : ::testing::Test {
     std::string make(const std::string& name, const std::string& text)
     {
         const std::string path = dir.file(name);
-        std::ofstream(path, std::ios::binary) << text;
+        EXPECT_TRUE(write_text(path, text));
         return path;
     }
     held_bytes held() const
@@ -207,10 +207,7 @@ TEST_F(intel_hex_test, saving_chooses_hex_by_name)
     for (const auto& c : cases) {
         const std::string path = dir.file(c.name);
         ASSERT_EQ(image_save(memory, 2, 3, path.c_str(), reason), 0);
-        std::ifstream in(path, std::ios::binary);
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
-                  c.contents)
-            << c.name;
+        EXPECT_EQ(read_text(path), c.contents) << c.name;
     }
 }
 

@@ -10,8 +10,6 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -20,6 +18,7 @@
 #include "link/time_base.hpp"
 #include "pc/interrupt.hpp"
 #include "pc/pc_timer.hpp"
+#include "support/files.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -33,14 +32,10 @@ struct linux_pc_test : ::testing::Test {
     // A stand-in for /dev/port with every byte at `fill`.
     std::unique_ptr<port_io> stand_in(uint8_t fill = 0x00)
     {
-        std::ofstream(device, std::ios::binary) << std::string(DEVICE_SIZE, static_cast<char>(fill));
+        EXPECT_TRUE(write_text(device, std::string(DEVICE_SIZE, static_cast<char>(fill))));
         return file_port_io(open(device.c_str(), O_RDWR));
     }
-    std::string device_bytes() const
-    {
-        std::ifstream in(device, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::string device_bytes() const { return read_text(device); }
 };
 
 TEST_F(linux_pc_test, the_three_registers_land_at_their_address_as_offset)

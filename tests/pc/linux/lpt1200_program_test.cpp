@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <sys/statvfs.h>
 #include <thread>
@@ -138,8 +137,7 @@ struct stand_in_test : ::testing::Test {
     }
     uint8_t device_byte(size_t offset) const
     {
-        std::ifstream in(device, std::ios::binary);
-        const std::string bytes(std::istreambuf_iterator<char>(in), {});
+        const std::string bytes = read_text(device);
         return offset < bytes.size() ? static_cast<uint8_t>(bytes[offset]) : 0;
     }
 };

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "support/files.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -17,7 +17,7 @@ namespace {
 void write_file(const std::string& path, const std::string& content)
 {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << content;
+    ASSERT_TRUE(write_text(path, content));
 }
 
 TEST(port_policy, bases_that_touch_the_system_board_pci_or_wrap_are_refused_to_everyone)

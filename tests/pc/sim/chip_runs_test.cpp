@@ -3,11 +3,11 @@
 // holds afterwards, with the chip's clock and supply set on the command line.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "pc/sim/chip_file.hpp"
+#include "support/files.hpp"
 #include "support/run_sim.hpp"
 #include "support/temp_dir.hpp"
 
@@ -72,8 +72,7 @@ const std::string VERIFIED = "\n\tLoad data from file \"data.bin\" ... Ok.\n\tDa
 TEST_F(chip_runs_test, WritesAtTheChipsSupplyNeedTheProgrammersSupply)
 {
     const std::vector<uint8_t> data = {0x10, 0x21, 0x32, 0x43, 0x54, 0x65, 0x76, 0x87};
-    std::ofstream(dir.file("data.bin"), std::ios::binary)
-        .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    ASSERT_TRUE(write_bytes(dir.file("data.bin"), data));
     const struct {
         std::vector<std::string> options;
         bool verified;

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <csignal>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "pc/interrupt.hpp"
 #include "pc/sim/chip_file.hpp"
 #include "pc/sim/sim_pc.hpp"
+#include "support/files.hpp"
 #include "support/run_sim.hpp"
 #include "support/temp_dir.hpp"
 
@@ -42,8 +42,7 @@ std::vector<uint8_t> image(size_t size)
 
 void write_image(const std::string& path, const std::vector<uint8_t>& data)
 {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    ASSERT_TRUE(write_bytes(path, data));
 }
 
 TEST(interruption, SignalMidWriteLeavesAWholeChipFileWithTheBytesWritten)

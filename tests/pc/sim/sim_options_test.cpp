@@ -6,10 +6,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/files.hpp"
 #include "support/run_sim.hpp"
 #include "support/temp_dir.hpp"
 
@@ -156,14 +156,6 @@ TEST(sim_options, BadOptionLinesSayWhatIsWrong)
     }
 }
 
-std::string read_all(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 bool is_one_error_line(const std::string& err)
 {
     return err.rfind("lpt1200-sim: ", 0) == 0 && err.find('\n') == err.size() - 1;
@@ -207,7 +199,7 @@ TEST_F(sim_program_test, DamagedChipFileIsAnErrorAndStaysAsItWas)
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_TRUE(is_one_error_line(run.err)) << run.err;
-    EXPECT_EQ(read_all(path), garbage);
+    EXPECT_EQ(read_text(path), garbage);
 }
 
 TEST_F(sim_program_test, HelpListsTheOptions)
