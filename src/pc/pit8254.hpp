@@ -48,6 +48,14 @@ uint8_t pit_read(pit8254& pit, uint16_t port, uint64_t tick);
 // How many timer periods have ended at or before `tick` since the last call.
 uint64_t pit_period_ends(pit8254& pit, uint64_t tick);
 
+// The tick of the next period end not yet reported (UINT64_MAX: none), and
+// whether ends from before the last restart still wait to be reported: what a
+// PC needs to plan when the timer next falls due.
+inline uint64_t pit_next_end(const pit8254& pit) { return pit.next_end; }
+inline bool pit_ends_pending(const pit8254& pit) { return pit.ends_pending != 0; }
+// True while a latched count waits to be read.
+inline bool pit_is_latched(const pit8254& pit) { return pit.latched; }
+
 // True when pit_period_ends would report any; cheap enough for every access.
 inline bool pit_period_due(const pit8254& pit, uint64_t tick)
 {

@@ -175,20 +175,20 @@ void sim_pc::impl::events()
 // accesses are recorded every one goes the general way, which records them.
 void sim_pc::impl::plan_events()
 {
-    const uint64_t timer_ns = pit.ends_pending != 0 ? now_ns : ns_at_tick(pit.next_end);
+    const uint64_t timer_ns = pit_ends_pending(pit) ? now_ns : ns_at_tick(pit_next_end(pit));
     event_ns = recording ? 0 : std::min(timer_ns, look_ns);
 }
 
 // Only a write that moves the next period end needs a new plan.
 void sim_pc::impl::timer_write(uint16_t address, uint8_t value)
 {
-    const uint64_t next_end = pit.next_end;
-    const bool latched = pit.latched;
+    const uint64_t next_end = pit_next_end(pit);
+    const bool latched = pit_is_latched(pit);
     const uint64_t tick = ticks();
     pit_write(pit, address, value, tick);
-    if (!latched && pit.latched)
+    if (!latched && pit_is_latched(pit))
         note_latch(tick);
-    if (pit.next_end != next_end || pit.ends_pending != 0)
+    if (pit_next_end(pit) != next_end || pit_ends_pending(pit))
         plan_events();
 }
 
