@@ -6,8 +6,10 @@ Every fenced block whose lines start with "$ " is a sequence of commands,
 each followed by its output; "echo $?" shows the status of the command
 before it. Blocks that leave lines out ("...") are illustrations and are
 skipped. The commands run in a scratch directory laid out like the source
-tree after the Quick start: examples/ from the source, build/ holding the
-built lpt1200-sim, and a chip already programmed by the Quick start.
+tree after the Quick start: examples/ from the source and build/ holding the
+built lpt1200-sim. The Quick start's own run of the example (its command
+after the build) programs the chip first, and what it prints is compared with
+what the Quick start shows.
 
 With simulator options after LPT1200_SIM, every run of the simulator also
 gets them and --log; the chip's lines are kept apart from what the run
@@ -71,6 +73,18 @@ def log_failures(log):
     return found
 
 
+def quick_start(text):
+    """The Quick start's run of the example, the part of its command after the
+    build, and the lines the README shows it printing: its first two indented
+    blocks."""
+    section = text.split("\n## Quick start\n", 1)[1].split("\n## ", 1)[0]
+    blocks = [block for block in re.findall(r"(?:^    .*\n|^\n)+", section, re.M)
+              if block.strip()]
+    command = blocks[0].strip().split(" && ")[-1]
+    shown = [line[4:] for line in blocks[1].strip("\n").split("\n")]
+    return command, shown
+
+
 def command_blocks(text):
     for block in re.findall(r"```\n(.*?)```", text, re.S):
         lines = block.split("\n")
@@ -95,9 +109,12 @@ def main():
         os.symlink(os.path.join(source, "examples"), os.path.join(scratch, "examples"))
         os.mkdir(os.path.join(scratch, "build"))
         install_sim(os.path.join(scratch, "build", "lpt1200-sim"), sim, options, log)
-        subprocess.run(["examples/program.sh", "examples/blink.bin", "./build/lpt1200-sim",
-                        "--chip", "build/demo.chip"], cwd=scratch, check=True,
-                       stdout=subprocess.DEVNULL)
+        command, shown = quick_start(text)
+        run = subprocess.run(["bash", "-c", command], cwd=scratch, capture_output=True, text=True)
+        if run.returncode != 0 or run.stdout.strip("\n") != "\n".join(shown):
+            failures += 1
+            print(f"the Quick start shows for `{command}`:\n{chr(10).join(shown)}\n"
+                  f"but it printed (status {run.returncode}):\n{run.stdout}{run.stderr}")
         for line in log_failures(log):
             failures += 1
             print(f"with {shlex.join(options)}, the Quick start: the chip saw {line}")
