@@ -12,8 +12,11 @@
 #include <iterator>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "pc/sim/chip_file.hpp"
 #include "support/run_sim.hpp"
@@ -261,33 +264,29 @@ TEST(lpt1200_trapped, chip_files_pass_between_the_two_programs)
     EXPECT_EQ(run_lpt1200_trapped(trap, {"vf", "first.bin"}, dir.path).out, first_verified);
 }
 
-// The trapped run starts while a simulated one writes the same chip, paced to
-// the wall clock: it waits for it, says so once, and verifies its writes.
+// The test holds the chip file as a simulated run would, until the trapped
+// run says that it waits: then it lets go, and the run goes on with the chip.
 TEST(lpt1200_trapped, a_run_on_a_chip_another_run_holds_waits_for_it)
 {
     const port_lock_cleanup lock(test_port_base());
     temp_dir dir;
     const trap_setup trap = {test_port_base(), dir.file("chip"), dir.file("log")};
     write_file(dir.file("data.bin"), random_bytes(32, 3));
-    child_result second;
-    std::thread waiting;
-    const auto start_second = [&, started = false](pid_t, const std::string& err) mutable {
-        if (started || err.find("Write EEPROM") == std::string::npos)
-            return;
-        started = true;
-        waiting = std::thread([&] { second = run_lpt1200_trapped(trap, {"ve", "data.bin"}, dir.path); });
+    ASSERT_EQ(run_sim({"--chip", trap.chip, "we", "data.bin"}, {}, dir.path).status, 0);
+    const int held = open(trap.chip.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    const auto let_go = [held](pid_t, const std::string& err) {
+        if (err.find("waiting for chip file") != std::string::npos)
+            flock(held, LOCK_UN);
     };
-    const child_result first = child_process_run(
-        {LPT1200_SIM_PATH, "--chip", trap.chip, "--realtime", "--log", "we", "data.bin"},
-        {.cwd = dir.path, .watcher = start_second});
-    ASSERT_TRUE(waiting.joinable()) << first.err;
-    waiting.join();
-    EXPECT_EQ(first.status, 0);
-    EXPECT_EQ(second.status, 0);
-    EXPECT_EQ(second.err, "lpt1200-port-trap: waiting for chip file " + trap.chip +
-                              ": another run is using it\n");
-    EXPECT_EQ(second.out, "\n\tLoad data from file \"data.bin\" ... Ok.\n"
-                          "\tData verify: adr0=0, num=32 ... Ok.\n");
+    const child_result run = run_lpt1200_trapped(trap, {"ve", "data.bin"}, dir.path, {}, let_go);
+    close(held);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "lpt1200-port-trap: waiting for chip file " + trap.chip +
+                           ": another run is using it\n");
+    EXPECT_EQ(run.out, "\n\tLoad data from file \"data.bin\" ... Ok.\n"
+                       "\tData verify: adr0=0, num=32 ... Ok.\n");
 }
 
 // The trap's log goes to stderr, where the run's writes are counted as the
