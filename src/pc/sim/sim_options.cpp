@@ -214,6 +214,16 @@ int sim_options_parse(int argc, char** argv, sim_options& options, std::string& 
     return status;
 }
 
+bool sim_option_value_name(const std::string& name, const char*& value_name)
+{
+    for (const option_row& row : sim_option_rows)
+        if (row.name != nullptr && name == row.name) {
+            value_name = row.value_name;
+            return true;
+        }
+    return false;
+}
+
 void sim_options_help(std::FILE* out)
 {
     std::fputs("Usage: lpt1200-sim [OPTION...] [--] [PORT] COMMAND [PARAM...]\n"

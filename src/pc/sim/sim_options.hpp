@@ -20,5 +20,10 @@ struct sim_options {
 // line without the program's name.
 int sim_options_parse(int argc, char** argv, sim_options& options, std::string& error);
 
+// True when the simulator has its own option `name`; `value_name` is then
+// the name of its value as the help text gives it ("N"), nullptr when it
+// takes none.
+bool sim_option_value_name(const std::string& name, const char*& value_name);
+
 // The usage line and every option the simulator takes, its own and the shared.
 void sim_options_help(std::FILE* out);

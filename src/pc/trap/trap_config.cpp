@@ -13,18 +13,32 @@ namespace {
 
 constexpr uint16_t DEFAULT_BASE = 0x378;
 
-struct fault_option {
-    const char* name;
-    bool takes_value;
-};
+// The simulator's options that LPT1200_TRAP_FAULT takes; whether each takes
+// a value, and its name, are what the simulator's own rows say.
+constexpr const char* FAULT_OPTIONS[] = {"--short-sck-after", "--pull-chip-after", "--slow-chip",
+                                         "--no-chip",         "--chip-clock",        "--chip-supply"};
 
-constexpr fault_option FAULT_OPTIONS[] = {
-    {"--short-sck-after", true}, {"--pull-chip-after", true}, {"--slow-chip", false},
-    {"--no-chip", false},        {"--chip-clock", true},        {"--chip-supply", true},
-};
+bool is_fault_option(const std::string& name)
+{
+    for (const char* fault : FAULT_OPTIONS)
+        if (name == fault)
+            return true;
+    return false;
+}
 
-const char* const FAULT_OPTION_LIST =
-    "--short-sck-after N, --pull-chip-after N, --slow-chip, --no-chip, --chip-clock HZ, --chip-supply V";
+// "--short-sck-after N, --pull-chip-after N, --slow-chip, ...".
+std::string fault_option_list()
+{
+    std::string list;
+    for (const char* fault : FAULT_OPTIONS) {
+        const char* value_name = nullptr;
+        sim_option_value_name(fault, value_name);
+        list += std::string(list.empty() ? "" : ", ") + fault;
+        if (value_name != nullptr)
+            list += std::string(" ") + value_name;
+    }
+    return list;
+}
 
 int fail(std::string& error, const char* variable, const std::string& text)
 {
@@ -60,25 +74,17 @@ int parse_as_options(const std::vector<std::string>& words, sim_config& parsed, 
     return 0;
 }
 
-const fault_option* find_fault_option(const std::string& name)
-{
-    for (const fault_option& option : FAULT_OPTIONS)
-        if (name == option.name)
-            return &option;
-    return nullptr;
-}
-
 // Every word is a fault option or the value of the one before it.
 int check_fault_words(const std::vector<std::string>& words, std::string& error)
 {
     for (size_t i = 0; i < words.size(); ++i) {
         const std::string name = words[i].substr(0, words[i].find('='));
-        const fault_option* option = find_fault_option(name);
-        if (option == nullptr) {
-            error = "'" + name + "' is not a fault option (" + FAULT_OPTION_LIST + ")";
+        const char* value_name = nullptr;
+        if (!is_fault_option(name) || !sim_option_value_name(name, value_name)) {
+            error = "'" + name + "' is not a fault option (" + fault_option_list() + ")";
             return 1;
         }
-        if (option->takes_value && name.size() == words[i].size())
+        if (value_name != nullptr && name.size() == words[i].size())
             ++i;
     }
     return 0;
