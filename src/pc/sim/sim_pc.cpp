@@ -58,6 +58,12 @@ uint64_t ns_at_tick(uint64_t tick)
 
 }  // namespace
 
+adapter_setup adapter_setup_for(const sim_config& config, uint16_t base)
+{
+    return {base, config.chip, {config.chip_clock_hz, config.chip_supply_mv},
+            {config.short_sck_after, config.pull_chip_after}};
+}
+
 struct sim_pc::impl {
     impl(const sim_config& config, chip_state& state, event_log& log, vcd_trace* trace,
          pit8254& board_pit, vector_table& board_vectors);
@@ -111,8 +117,7 @@ struct sim_pc::impl {
     uint64_t reading_end_ns = NEVER;  // when that reading's third access ends
     pit8254& pit;            // the board's
     vector_table& vectors;   // the board's
-    std::optional<at90s1200> chip;
-    std::optional<parport> port;
+    std::optional<sim_adapter> port;
     std::optional<wall_pacer> pacer;
     bool recording = false;
     std::vector<port_access> recorded;
@@ -128,11 +133,7 @@ sim_pc::impl::impl(const sim_config& setup, chip_state& state, event_log& log, v
     uint16_t base = adapter_address(config);
     if (base == 0)
         return;
-    if (config.chip) {
-        chip.emplace(state, log, chip_conditions{config.chip_clock_hz, config.chip_supply_mv});
-    }
-    const adapter_faults faults = {config.short_sck_after, config.pull_chip_after};
-    port.emplace(base, state, chip ? &*chip : nullptr, log, faults, trace);
+    port.emplace(adapter_setup_for(config, base), state, log, trace);
 }
 
 void sim_pc::impl::write(uint16_t address, uint8_t value)
@@ -152,7 +153,7 @@ uint8_t sim_pc::impl::read(uint16_t address)
     if (pit_decodes(address))
         value = pit_read(pit, address, ticks());
     else if (port && port->decodes(address))
-        value = port->read(now_ns, address);
+        value = port->read(address);
     end_access(address, value, false);
     return value;
 }
@@ -248,7 +249,7 @@ uint8_t sim_pc::port_in(uint16_t address)
             return pit_read_latched(s.pit);
         }
         if (s.port && s.port->decodes(address)) {
-            const uint8_t value = s.port->read(s.now_ns, address);
+            const uint8_t value = s.port->read(address);
             s.pass_access();
             return value;
         }
@@ -271,11 +272,11 @@ void sim_pc::record_accesses(bool on)
 
 const std::vector<port_access>& sim_pc::accesses() const { return self->recorded; }
 
-const at90s1200* sim_pc::chip() const { return self->chip ? &*self->chip : nullptr; }
+const at90s1200* sim_pc::chip() const { return self->port ? self->port->chip() : nullptr; }
 
 void sim_pc::end_of_run()
 {
-    if (self->chip)
-        self->chip->end_of_run(self->now_ns);
+    if (self->port)
+        self->port->end_of_run(self->now_ns);
 }
 

@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "pc/pc_board.hpp"
+#include "pc/sim/adapter.hpp"
 #include "pc/sim/at90s1200.hpp"
 #include "pc/sim/chip_state.hpp"
 #include "pc/sim/event_log.hpp"
-#include "pc/sim/parport.hpp"
 #include "pc/sim/vcd_trace.hpp"
+#include "pc/sim/wire_faults.hpp"
 
 struct sim_config {
     uint16_t bios[4] = {0x378, 0, 0, 0};  // LPT1 to LPT4
@@ -28,6 +29,9 @@ struct sim_config {
     bool realtime = false;                // virtual time held back to the wall clock
     bool fast_forward = true;             // false: every reading of a wait runs access by access
 };
+
+// The adapter as `config` gives it, plugged in at `base`.
+adapter_setup adapter_setup_for(const sim_config& config, uint16_t base);
 
 struct port_access {
     uint64_t time_ns;  // when the access took place

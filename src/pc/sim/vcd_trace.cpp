@@ -10,18 +10,7 @@
 
 namespace {
 
-struct line_name {
-    uint16_t bit;
-    const char* name;
-};
-
-// In the order a viewer lists them; each one's identifier is '!' + its index.
-constexpr line_name LINES[] = {
-    {LINE_SCK, "SCK"},   {LINE_MOSI, "MOSI"}, {LINE_MISO, "MISO"}, {LINE_CTL3, "CTL3"},
-    {LINE_RESET, "RESET"}, {0x0200, "D1"},    {0x0400, "D2"},      {0x0800, "D3"},
-    {0x1000, "D4"},      {0x2000, "D5"},      {0x4000, "D6"},      {0x8000, "D7"},
-};
-
+// A wire's identifier is '!' + its index in ADAPTER_WIRES.
 char identifier(size_t index) { return static_cast<char>('!' + index); }
 
 // '#', the 20 digits of the largest time, the newline.
@@ -49,18 +38,27 @@ int vcd_trace::open(const std::string& name, std::string& error)
 void vcd_trace::start(uint16_t lines)
 {
     header();
-    for (size_t i = 0; i < std::size(LINES); ++i)
-        put_value((lines & LINES[i].bit) != 0 ? '1' : '0', i);
+    for (size_t i = 0; i < ADAPTER_WIRES.size(); ++i)
+        put_value((lines & ADAPTER_WIRES[i].bit) != 0 ? '1' : '0', i);
     put("$end\n");
     current = lines;
 }
+
+void vcd_trace::watch(connector& wires)
+{
+    start(wires.levels());
+    watched = &wires;
+    wires.listen(*this, LINE_ALL);
+}
+
+void vcd_trace::wires_changed(uint64_t time_ns, uint16_t) { change(time_ns, watched->levels()); }
 
 // Without an adapter nothing is on the connector: every line's level is
 // unknown for the whole run.
 void vcd_trace::start_unknown()
 {
     header();
-    for (size_t i = 0; i < std::size(LINES); ++i)
+    for (size_t i = 0; i < ADAPTER_WIRES.size(); ++i)
         put_value('x', i);
     put("$end\n");
 }
@@ -71,11 +69,11 @@ void vcd_trace::header()
         "$comment the adapter's connector lines as levels on the pins $end\n"
         "$timescale 1 ns $end\n"
         "$scope module adapter $end\n");
-    for (size_t i = 0; i < std::size(LINES); ++i) {
+    for (size_t i = 0; i < ADAPTER_WIRES.size(); ++i) {
         put("$var wire 1 ");
         put_char(identifier(i));
         put_char(' ');
-        put(LINES[i].name);
+        put(ADAPTER_WIRES[i].name);
         put(" $end\n");
     }
     put("$upscope $end\n$enddefinitions $end\n#0\n$dumpvars\n");
@@ -94,16 +92,16 @@ void vcd_trace::put_value(char value, size_t index)
 // flash write's 100,000 changes this is most of what a traced run adds.
 void vcd_trace::write_changes(uint64_t time_ns, uint16_t lines)
 {
-    constexpr size_t LONGEST_CHANGE = LONGEST_TIME + 3 * std::size(LINES);
+    constexpr size_t LONGEST_CHANGE = LONGEST_TIME + 3 * ADAPTER_WIRES.size();
     if (sizeof buffer - used < LONGEST_CHANGE)
         flush();
     if (time_ns != last_time_ns)
         put_time(time_ns);
     const uint16_t changed = static_cast<uint16_t>(lines ^ current);
-    for (size_t i = 0; i < std::size(LINES); ++i) {
-        if ((changed & LINES[i].bit) == 0)
+    for (size_t i = 0; i < ADAPTER_WIRES.size(); ++i) {
+        if ((changed & ADAPTER_WIRES[i].bit) == 0)
             continue;
-        buffer[used++] = (lines & LINES[i].bit) != 0 ? '1' : '0';
+        buffer[used++] = (lines & ADAPTER_WIRES[i].bit) != 0 ? '1' : '0';
         buffer[used++] = identifier(i);
         buffer[used++] = '\n';
     }

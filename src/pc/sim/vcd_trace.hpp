@@ -6,15 +6,10 @@
 #include <cstdio>
 #include <string>
 
-// The lines by bit: the four control pins at their register bits, the eight
-// data pins (RESET = D0) in the high byte. A set bit is a high pin.
-constexpr uint16_t LINE_SCK = 0x0001;
-constexpr uint16_t LINE_MOSI = 0x0002;
-constexpr uint16_t LINE_MISO = 0x0004;
-constexpr uint16_t LINE_CTL3 = 0x0008;
-constexpr uint16_t LINE_RESET = 0x0100;
+#include "pc/sim/wires.hpp"
 
-class vcd_trace {
+// The lines are given by their bits (LINE_SCK, ...), named as the wires are.
+class vcd_trace final : public wire_listener {
 public:
     vcd_trace() = default;
     ~vcd_trace();
@@ -31,6 +26,9 @@ public:
         if (lines != current)
             write_changes(time_ns, lines);
     }
+    // Starts at the levels `wires` carry and records every change on them.
+    void watch(connector& wires);
+    void wires_changed(uint64_t time_ns, uint16_t changed) override;
     // Stamps the end of the run and closes the file; a trace that was never
     // started (no adapter) gets its header and every line unknown ('x').
     // 0: everything was written. 1: `error` says what failed.
@@ -51,6 +49,7 @@ private:
     void put_time(uint64_t time_ns);
     void flush();
 
+    const connector* watched = nullptr;
     std::FILE* file = nullptr;
     std::string path;
     bool started = false;

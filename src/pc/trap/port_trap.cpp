@@ -70,7 +70,7 @@ void serve_port_instruction(int number, siginfo_t* info, void* context)
     if (!run->ports->permitted(port))
         return not_ours(number, info);
     if (op.input) {
-        const uint8_t value = run->ports->read(now_ns(), port);
+        const uint8_t value = run->ports->read(port);
         regs[REG_RAX] = static_cast<greg_t>((static_cast<uint64_t>(regs[REG_RAX]) & ~uint64_t{0xFF}) | value);
     } else {
         run->ports->write(now_ns(), port, static_cast<uint8_t>(regs[REG_RAX]));

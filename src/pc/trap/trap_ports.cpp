@@ -15,10 +15,7 @@ trap_ports::trap_ports(const sim_config& models, chip_state& state, event_log& l
 {
     if (!models.adapter)
         return;
-    if (models.chip)
-        chip.emplace(state, log, chip_conditions{models.chip_clock_hz, models.chip_supply_mv});
-    const adapter_faults faults = {models.short_sck_after, models.pull_chip_after};
-    adapter.emplace(models.adapter_base, state, chip ? &*chip : nullptr, log, faults, nullptr);
+    adapter.emplace(adapter_setup_for(models, models.adapter_base), state, log, nullptr);
 }
 
 int trap_ports::permit(unsigned long from, unsigned long num, bool on)
@@ -44,13 +41,13 @@ void trap_ports::write(uint64_t time_ns, uint16_t port, uint8_t value)
         adapter->write(time_ns, port, value);
 }
 
-uint8_t trap_ports::read(uint64_t time_ns, uint16_t port)
+uint8_t trap_ports::read(uint16_t port) const
 {
-    return adapter && adapter->decodes(port) ? adapter->read(time_ns, port) : EMPTY_BUS;
+    return adapter && adapter->decodes(port) ? adapter->read(port) : EMPTY_BUS;
 }
 
 void trap_ports::end_of_run(uint64_t time_ns)
 {
-    if (chip)
-        chip->end_of_run(time_ns);
+    if (adapter)
+        adapter->end_of_run(time_ns);
 }

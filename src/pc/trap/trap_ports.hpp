@@ -7,10 +7,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "pc/sim/at90s1200.hpp"
+#include "pc/sim/adapter.hpp"
 #include "pc/sim/chip_state.hpp"
 #include "pc/sim/event_log.hpp"
-#include "pc/sim/parport.hpp"
 #include "pc/sim/sim_pc.hpp"
 
 class trap_ports {
@@ -26,9 +25,10 @@ public:
     int permit_all(int level);
     bool permitted(uint16_t port) const { return all_ports || granted[port]; }
 
-    // An access at `time_ns`; times never go back.
+    // A write at `time_ns`; times never go back. A read finds the lines as
+    // the last write left them.
     void write(uint64_t time_ns, uint16_t port, uint8_t value);
-    uint8_t read(uint64_t time_ns, uint16_t port);
+    uint8_t read(uint16_t port) const;
 
     // The run ends at `time_ns`: the chip, when there is one, tells the log
     // what it has left to say.
@@ -37,6 +37,5 @@ public:
 private:
     std::bitset<65536> granted;
     bool all_ports = false;
-    std::optional<at90s1200> chip;
-    std::optional<parport> adapter;
+    std::optional<sim_adapter> adapter;
 };

@@ -60,22 +60,22 @@ TEST_F(ports_fixture, the_adapter_answers_at_its_base_and_the_bus_floats_elsewhe
 {
     trap_ports ports(models(), state, log);
     ports.write(1000, CONTROL, 0x04);
-    EXPECT_EQ(ports.read(2000, CONTROL), 0xC4);
+    EXPECT_EQ(ports.read(CONTROL), 0xC4);
     EXPECT_EQ(state.ctrl_latch, 0x04);
     ports.write(3000, BASE, 0xF1);
-    EXPECT_EQ(ports.read(4000, BASE), 0xF1);
+    EXPECT_EQ(ports.read(BASE), 0xF1);
     EXPECT_EQ(state.data_latch, 0xF1);
 
     ports.write(5000, 0x278, 0x00);
-    EXPECT_EQ(ports.read(6000, 0x278), 0xFF);
-    EXPECT_EQ(ports.read(7000, BASE + 3), 0xFF);
+    EXPECT_EQ(ports.read(0x278), 0xFF);
+    EXPECT_EQ(ports.read(BASE + 3), 0xFF);
 }
 
 TEST_F(ports_fixture, without_the_adapter_the_base_reads_as_an_empty_bus)
 {
     trap_ports ports(models(false), state, log);
     ports.write(1000, CONTROL, 0x04);
-    EXPECT_EQ(ports.read(2000, CONTROL), 0xFF);
+    EXPECT_EQ(ports.read(CONTROL), 0xFF);
     EXPECT_EQ(state.ctrl_latch, blank_chip_state().ctrl_latch);
 }
 

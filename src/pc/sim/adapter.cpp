@@ -1,0 +1,29 @@
+// The order the parts join the lines in is the order they hear a change in:
+// a pulled chip leaves before it sees the change, and the trace records the
+// lines after the chip has answered on MISO.
+#include "pc/sim/adapter.hpp"
+
+sim_adapter::sim_adapter(const adapter_setup& setup, chip_state& state, event_log& log,
+                         vcd_trace* trace)
+    : wires(parport_drive(state)),
+      port(setup.base, state, wires),
+      chip_model(setup.chip ? std::optional<at90s1200>(std::in_place, state, log, setup.conditions)
+                            : std::nullopt),
+      socket(wires, chip_model ? &*chip_model : nullptr, log)
+{
+    if (setup.faults.short_sck_after != NO_FAULT) {
+        short_fault.emplace(setup.faults.short_sck_after, log);
+        wires.add_fault(LINE_SCK, *short_fault);
+    }
+    if (setup.faults.pull_chip_after != NO_FAULT)
+        pull_fault.emplace(setup.faults.pull_chip_after, wires, socket);
+    socket.plug_in(0);
+    if (trace != nullptr)
+        trace->watch(wires);
+}
+
+void sim_adapter::end_of_run(uint64_t time_ns)
+{
+    if (chip_model)
+        chip_model->end_of_run(time_ns);
+}

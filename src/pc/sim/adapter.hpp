@@ -1,0 +1,50 @@
+// The programming adapter on a parallel port, put together: the port drives
+// the connector's lines, and the chip in the socket, the faults and the
+// trace each listen to the lines they care about.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "pc/sim/at90s1200.hpp"
+#include "pc/sim/chip_socket.hpp"
+#include "pc/sim/chip_state.hpp"
+#include "pc/sim/event_log.hpp"
+#include "pc/sim/parport.hpp"
+#include "pc/sim/vcd_trace.hpp"
+#include "pc/sim/wire_faults.hpp"
+#include "pc/sim/wires.hpp"
+
+struct adapter_setup {
+    uint16_t base;
+    bool chip;                    // false: the socket is empty
+    chip_conditions conditions;
+    adapter_faults faults;
+};
+
+class sim_adapter {
+public:
+    // The port's latches and the chip's memories are in `state`; the chip
+    // and `trace`, when there is one, get the lines' levels at time 0. All
+    // must outlive the adapter; `log` hears of each fault as it strikes.
+    sim_adapter(const adapter_setup& setup, chip_state& state, event_log& log, vcd_trace* trace);
+    sim_adapter(const sim_adapter&) = delete;
+    sim_adapter& operator=(const sim_adapter&) = delete;
+
+    bool decodes(uint16_t address) const { return port.decodes(address); }
+    void write(uint64_t time_ns, uint16_t address, uint8_t value) { port.write(time_ns, address, value); }
+    uint8_t read(uint16_t address) const { return port.read(address); }
+
+    // The chip the run began with, in its socket or pulled out; nullptr when there was none.
+    const at90s1200* chip() const { return chip_model ? &*chip_model : nullptr; }
+    // The chip, when there was one, tells the log what it has left to say.
+    void end_of_run(uint64_t time_ns);
+
+private:
+    connector wires;
+    parport port;
+    std::optional<at90s1200> chip_model;
+    chip_socket socket;
+    std::optional<sck_short> short_fault;
+    std::optional<chip_pull> pull_fault;
+};

@@ -1,0 +1,33 @@
+// Connecting the chip to the lines: what it is given and what it drives back.
+#include "pc/sim/chip_socket.hpp"
+
+chip_socket::chip_socket(connector& lines, at90s1200* socket, event_log& events)
+    : wires(lines), chip(socket), log(events)
+{
+}
+
+void chip_socket::plug_in(uint64_t time_ns)
+{
+    wires.listen(*this, LINE_CHIP_INPUTS);
+    give_pins(time_ns);
+}
+
+void chip_socket::pull_out(uint64_t time_ns)
+{
+    if (chip == nullptr)
+        return;
+    chip = nullptr;
+    log.note(time_ns, "fault: the chip leaves its socket, MISO floats high");
+    wires.pull_low(time_ns, LINE_MISO, false);
+}
+
+void chip_socket::wires_changed(uint64_t time_ns, uint16_t) { give_pins(time_ns); }
+
+// The chip's output changes only when its pins do.
+void chip_socket::give_pins(uint64_t time_ns)
+{
+    if (chip == nullptr)
+        return;
+    chip->pins(time_ns, wires.high(LINE_RESET), wires.high(LINE_SCK), wires.high(LINE_MOSI));
+    wires.pull_low(time_ns, LINE_MISO, chip->miso(time_ns) == miso_drive::low);
+}

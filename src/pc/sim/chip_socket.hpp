@@ -1,0 +1,31 @@
+// The adapter's socket: the chip's RESET, SCK and MOSI pins on the lines,
+// its MISO output pulling that line low, and the chip leaving it.
+#pragma once
+
+#include <cstdint>
+
+#include "pc/sim/at90s1200.hpp"
+#include "pc/sim/event_log.hpp"
+#include "pc/sim/wires.hpp"
+
+constexpr uint16_t LINE_CHIP_INPUTS = LINE_RESET | LINE_SCK | LINE_MOSI;
+
+class chip_socket final : public wire_listener {
+public:
+    // `chip` (nullptr: the socket is empty), `wires` and `log` must outlive the socket.
+    chip_socket(connector& wires, at90s1200* chip, event_log& log);
+
+    // The chip gets the levels the run found at `time_ns` and hears every change from then on.
+    void plug_in(uint64_t time_ns);
+    // The chip keeps its memories; it sees nothing more and drives nothing.
+    void pull_out(uint64_t time_ns);
+
+    void wires_changed(uint64_t time_ns, uint16_t changed) override;
+
+private:
+    void give_pins(uint64_t time_ns);
+
+    connector& wires;
+    at90s1200* chip;
+    event_log& log;
+};

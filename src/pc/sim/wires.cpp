@@ -1,0 +1,80 @@
+// Levels on the connector: a line is high while the port drives it high,
+// nothing beside the port pulls it low (open collector) and no fault keeps
+// it from rising; and who hears of a change.
+#include "pc/sim/wires.hpp"
+
+#include <bit>
+
+connector::connector(uint16_t levels) : driven(levels), level(levels) {}
+
+void connector::listen(wire_listener& listener, uint16_t lines)
+{
+    subscribers.at(subscriber_count++) = {&listener, lines, 0};
+}
+
+void connector::add_fault(uint16_t line, wire_fault& fault)
+{
+    faults.at(static_cast<size_t>(std::countr_zero(line))) = &fault;
+    faulted |= line;
+}
+
+void connector::drive(uint64_t time_ns, uint16_t levels)
+{
+    const uint16_t changed = static_cast<uint16_t>(levels ^ driven);
+    driven = levels;
+    if (changed != 0)
+        settle(time_ns, changed);
+}
+
+void connector::pull_low(uint64_t time_ns, uint16_t line, bool low)
+{
+    pulled = static_cast<uint16_t>(low ? pulled | line : pulled & ~line);
+    settle(time_ns, line);
+}
+
+// `lines` may have changed; those that did are told to their listeners.
+void connector::settle(uint64_t time_ns, uint16_t lines)
+{
+    const uint16_t now = resolve(time_ns, lines);
+    const uint16_t changed = static_cast<uint16_t>((now ^ level) & lines);
+    if (changed == 0)
+        return;
+    level ^= changed;
+    for (size_t i = 0; i < subscriber_count; ++i)
+        subscribers[i].pending = static_cast<uint16_t>(subscribers[i].pending | (subscribers[i].lines & changed));
+    if (!telling)
+        tell(time_ns);
+}
+
+// What `lines` carry now; a fault is asked only about a line that would rise.
+uint16_t connector::resolve(uint64_t time_ns, uint16_t lines)
+{
+    uint16_t now = static_cast<uint16_t>(driven & ~pulled);
+    uint16_t rising = static_cast<uint16_t>(now & ~level & lines & faulted);
+    while (rising != 0) {
+        const int bit = std::countr_zero(rising);
+        rising = static_cast<uint16_t>(rising & (rising - 1));
+        if (faults[static_cast<size_t>(bit)]->stops_rise(time_ns))
+            now = static_cast<uint16_t>(now & ~(1u << bit));
+    }
+    return now;
+}
+
+// A listener that changes a line (the chip driving MISO after an SCK edge)
+// has it told to the others from here, the first in order first.
+void connector::tell(uint64_t time_ns)
+{
+    telling = true;
+    for (size_t i = 0; i < subscriber_count;) {
+        subscriber& s = subscribers[i];
+        if (s.pending == 0) {
+            ++i;
+            continue;
+        }
+        const uint16_t changed = s.pending;
+        s.pending = 0;
+        s.listener->wires_changed(time_ns, changed);
+        i = 0;
+    }
+    telling = false;
+}

@@ -1,0 +1,96 @@
+// The adapter's connector lines as wires. The port drives each one; an
+// output beside it (the chip's MISO) may pull it low, a fault on it (a
+// short) may keep it from rising. Whoever cares about a line listens to it:
+// the chip in its socket, the faults, the trace. The lines that one port
+// write changes take their new levels together, and only then does each
+// listener hear, once, in the order they began to listen, as on the
+// connector where a register's bits change at the same instant.
+//
+// The wiring (SCK = pin 1, MOSI = pin 14, MISO = pin 16, RESET = pin 2) is
+// this model's own copy, apart from the programmer's (link/port_lines.hpp)
+// on purpose: it is what the programmer is tested against.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+// The lines by bit: the four control pins at their register bits (SCK,
+// MOSI and MISO are control bits 0, 1 and 2), the eight data pins (RESET =
+// D0) in the high byte. A set bit is a high line.
+constexpr uint16_t LINE_SCK = 0x0001;
+constexpr uint16_t LINE_MOSI = 0x0002;
+constexpr uint16_t LINE_MISO = 0x0004;
+constexpr uint16_t LINE_CTL3 = 0x0008;
+constexpr uint16_t LINE_RESET = 0x0100;
+constexpr uint16_t LINE_ALL = 0xFF0F;
+
+struct wire {
+    uint16_t bit;
+    const char* name;
+};
+
+// Every line, in the order a viewer lists them.
+constexpr std::array<wire, 12> ADAPTER_WIRES = {{
+    {LINE_SCK, "SCK"}, {LINE_MOSI, "MOSI"}, {LINE_MISO, "MISO"}, {LINE_CTL3, "CTL3"},
+    {LINE_RESET, "RESET"}, {0x0200, "D1"}, {0x0400, "D2"}, {0x0800, "D3"},
+    {0x1000, "D4"}, {0x2000, "D5"}, {0x4000, "D6"}, {0x8000, "D7"},
+}};
+
+class wire_listener {
+public:
+    // Lines it listens to changed at `time_ns` (`changed`: their bits); every
+    // line already has its new level.
+    virtual void wires_changed(uint64_t time_ns, uint16_t changed) = 0;
+
+protected:
+    ~wire_listener() = default;
+};
+
+class wire_fault {
+public:
+    // The line would rise at `time_ns`: true keeps it low.
+    virtual bool stops_rise(uint64_t time_ns) = 0;
+
+protected:
+    ~wire_fault() = default;
+};
+
+class connector {
+public:
+    // The port drives `levels` from before time 0; nothing pulls or holds a line yet.
+    explicit connector(uint16_t levels);
+
+    // `listener` hears of changes on `lines` from now on; it must outlive the connector.
+    void listen(wire_listener& listener, uint16_t lines);
+    // `fault` decides each rise of `line` from now on.
+    void add_fault(uint16_t line, wire_fault& fault);
+
+    // The port drives `levels` from `time_ns` on.
+    void drive(uint64_t time_ns, uint16_t levels);
+    // An output beside the port pulls `line` low, or lets it go, from `time_ns` on.
+    void pull_low(uint64_t time_ns, uint16_t line, bool low);
+
+    uint16_t levels() const { return level; }
+    bool high(uint16_t line) const { return (level & line) != 0; }
+
+private:
+    struct subscriber {
+        wire_listener* listener;
+        uint16_t lines;
+        uint16_t pending;  // changed lines it has not heard of yet
+    };
+
+    void settle(uint64_t time_ns, uint16_t lines);
+    uint16_t resolve(uint64_t time_ns, uint16_t lines);
+    void tell(uint64_t time_ns);
+
+    uint16_t driven;       // what the port drives
+    uint16_t pulled = 0;   // what outputs beside it pull low
+    uint16_t level;        // what is on the lines
+    std::array<wire_fault*, 16> faults{};  // by bit number
+    uint16_t faulted = 0;                  // the lines that have one
+    std::array<subscriber, 4> subscribers{};
+    std::size_t subscriber_count = 0;
+    bool telling = false;
+};
