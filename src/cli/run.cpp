@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,11 +24,13 @@
 #include "pc/pc.hpp"
 
 static_assert(IMAGE_MAX_SIZE == FLASH_SIZE, "an image map holds the whole flash");
+static_assert(ISP_SIGNATURE_BYTES <= FLASH_SIZE, "the signature is read into data_buf");
 
 namespace {
 
-uint8_t* data_buf = nullptr;
-uint8_t* verify_buf = nullptr;
+// FLASH_SIZE bytes each once allocated.
+std::span<uint8_t> data_buf;
+std::span<uint8_t> verify_buf;
 // The file of wf, we, vf and ve, by address.
 image_map file_map;
 
@@ -186,9 +189,9 @@ block_status verify_held()
 {
     block_status result = BLOCK_BLANK;
     for (const held_run& run : held_runs()) {
-        const block_status r =
-            verify_block({file_map.bytes + run.start, run.length}, {verify_buf + run.start, run.length},
-                         run.start, region_of(cmd_request.code));
+        const block_status r = verify_block({file_map.bytes + run.start, run.length},
+                                            verify_buf.subspan(run.start, run.length), run.start,
+                                            region_of(cmd_request.code));
         if (r == BLOCK_READ_FAILED)
             return r;
         result = std::max(result, r);
@@ -232,7 +235,7 @@ void verify_command()
 void read_command()
 {
     std::printf("\n\tData read: adr0=%d, num=%d ... ", cmd_request.adr0, cmd_request.num);
-    const block_status r = read_block({data_buf, cmd_request.num}, cmd_request.adr0,
+    const block_status r = read_block(data_buf.first(cmd_request.num), cmd_request.adr0,
                                       region_of(cmd_request.code));
     if (r == BLOCK_READ_FAILED) {
         chip_result(r);
@@ -241,8 +244,8 @@ void read_command()
     std::printf("Ok%s", r == BLOCK_BLANK ? ", Empty." : ".");
     std::printf("\n\tSave data to file \"%s\" ... ", cmd_request.file_name);
     std::string reason;
-    const int status = image_save(data_buf, cmd_request.adr0, cmd_request.num,
-                                  cmd_request.file_name, reason);
+    const int status =
+        image_save(data_buf.first(cmd_request.num), cmd_request.adr0, cmd_request.file_name, reason);
     result_line(status);
     if (status != 0) {
         note_result(RESULT_FAILED);
@@ -252,7 +255,7 @@ void read_command()
 
 void signature_command()
 {
-    const int rc = read_signature(data_buf);
+    const int rc = read_signature(data_buf.first<ISP_SIGNATURE_BYTES>());
     std::printf("\n\tChip  : %.2X %.2X %.2X", data_buf[0], data_buf[1], data_buf[2]);
     std::printf(", rc=%.2x, %s\n", static_cast<unsigned>(rc), result_word(rc));
     if (rc != 0) {
@@ -265,9 +268,9 @@ void check_command()
 {
     signature_command();
     std::printf("\n\tCheck memory ... ");
-    const block_status flash = read_block({data_buf, FLASH_SIZE}, 0, REGION_FLASH);
+    const block_status flash = read_block(data_buf.first(FLASH_SIZE), 0, REGION_FLASH);
     std::printf("Flash: %s", flash == 0 ? "Ok, " : "Error, ");
-    const block_status eeprom = read_block({data_buf, EEPROM_SIZE}, 0, REGION_EEPROM);
+    const block_status eeprom = read_block(data_buf.first(EEPROM_SIZE), 0, REGION_EEPROM);
     std::printf("EEPROM: %s\n", eeprom == 0 ? "Ok." : "Error.");
     if (flash == BLOCK_READ_FAILED || eeprom == BLOCK_READ_FAILED) {
         note_result(RESULT_FAILED);
@@ -335,12 +338,14 @@ void perform(cmd_code code)
 // Buffers start cleared, so no line ever shows memory that was not read.
 void allocate_buffers()
 {
-    data_buf = static_cast<uint8_t*>(std::calloc(FLASH_SIZE, 1));
-    verify_buf = static_cast<uint8_t*>(std::calloc(FLASH_SIZE, 1));
-    if (data_buf == nullptr || verify_buf == nullptr) {
+    auto* const data = static_cast<uint8_t*>(std::calloc(FLASH_SIZE, 1));
+    auto* const verify = static_cast<uint8_t*>(std::calloc(FLASH_SIZE, 1));
+    if (data == nullptr || verify == nullptr) {
         std::printf("\n\tError: memory allocation\n");
         fatal_exit(1);
     }
+    data_buf = {data, FLASH_SIZE};
+    verify_buf = {verify, FLASH_SIZE};
 }
 
 // Keywords and numbers are matched lower-cased, but a file is opened under

@@ -9,7 +9,7 @@
 int chip_erase()
 {
     isp_opcode(ISP_CHIP_ERASE);
-    const int status = isp_transfer(ISP_CHIP_ERASE, nullptr);
+    const int status = isp_transfer(ISP_CHIP_ERASE);
     // Raising RESET ends the erase cycle; nothing else is sent this run.
     data_lines(RESET, RESET);
     return status;
@@ -18,10 +18,10 @@ int chip_erase()
 int write_lock_bits(const isp_instruction& lock)
 {
     isp_opcode(lock);
-    return isp_transfer(lock, nullptr);
+    return isp_transfer(lock);
 }
 
-int read_signature(uint8_t* buffer)
+int read_signature(std::span<uint8_t, ISP_SIGNATURE_BYTES> buffer)
 {
     isp_opcode(ISP_READ_SIGNATURE);
     for (uint8_t i = 0; i < ISP_SIGNATURE_BYTES; ++i) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "device/instructions.hpp"
 
@@ -10,4 +11,4 @@
 // `lock`: ISP_LOCK_WRITES or ISP_LOCK_READS_AND_WRITES.
 [[nodiscard]] int write_lock_bits(const isp_instruction& lock);
 // ISP_SIGNATURE_BYTES into `buffer`, up to the first failed read.
-[[nodiscard]] int read_signature(uint8_t* buffer);
+[[nodiscard]] int read_signature(std::span<uint8_t, ISP_SIGNATURE_BYTES> buffer);

@@ -22,6 +22,16 @@ ticks wait_ticks(isp_wait wait)
     return 0;
 }
 
+// `rx` empty: the answer is not kept.
+int transfer_and_wait(const isp_instruction& instruction, std::span<uint8_t> rx)
+{
+    const int status = spi_transfer(isp_frame.tx, rx, ISP_FRAME_BITS);
+    const ticks wait = wait_ticks(instruction.wait);
+    if (wait != 0 && (status == 0 || instruction.wait_always))
+        tb_wait(wait);
+    return status;
+}
+
 }  // namespace
 
 void isp_opcode(const isp_instruction& instruction)
@@ -30,11 +40,9 @@ void isp_opcode(const isp_instruction& instruction)
     isp_frame.tx[1] = instruction.byte1;
 }
 
-int isp_transfer(const isp_instruction& instruction, uint8_t* rx)
+int isp_transfer(const isp_instruction& instruction) { return transfer_and_wait(instruction, {}); }
+
+int isp_transfer(const isp_instruction& instruction, std::span<uint8_t, ISP_FRAME_BYTES> rx)
 {
-    const int status = spi_transfer(isp_frame.tx, rx, 32);
-    const ticks wait = wait_ticks(instruction.wait);
-    if (wait != 0 && (status == 0 || instruction.wait_always))
-        tb_wait(wait);
-    return status;
+    return transfer_and_wait(instruction, rx);
 }

@@ -6,6 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+
+#include "link/spi.hpp"
 
 // The wait after an instruction. The chip's write and erase cycles grow as
 // its supply falls, so their waits are the ones device_waits holds.
@@ -53,4 +56,6 @@ constexpr unsigned ISP_SIGNATURE_BYTES = 4;
 void isp_opcode(const isp_instruction& instruction);
 // Sends the shared frame's four bytes, the answer into `rx` when given, then
 // waits as the row says. 0 or 1 as spi_transfer.
-[[nodiscard]] int isp_transfer(const isp_instruction& instruction, uint8_t* rx);
+[[nodiscard]] int isp_transfer(const isp_instruction& instruction);
+[[nodiscard]] int isp_transfer(const isp_instruction& instruction,
+                               std::span<uint8_t, ISP_FRAME_BYTES> rx);

@@ -49,13 +49,14 @@ void tell_progress(block_kind kind, unsigned done, unsigned total)
         memory_progress(kind, done, total);
 }
 
-// Writes bytes[i * step] to adr0 + i; a step of 0 repeats one value.
-int write_range(const uint8_t* bytes, unsigned step, uint16_t adr0, uint16_t num, uint8_t region)
+// Writes byte_at(i) to adr0 + i.
+template <typename byte_source>
+int write_range(byte_source byte_at, uint16_t adr0, uint16_t num, uint8_t region)
 {
     int status = 0;
     for (unsigned i = 0; i < num && status == 0; ++i) {
         tell_progress(BLOCK_WRITE, i, num);
-        status = write_byte(static_cast<uint16_t>(adr0 + i), bytes[i * step], region);
+        status = write_byte(static_cast<uint16_t>(adr0 + i), byte_at(i), region);
     }
     tell_progress(BLOCK_WRITE, num, num);
     return status;
@@ -66,7 +67,7 @@ int write_range(const uint8_t* bytes, unsigned step, uint16_t adr0, uint16_t num
 int write_byte(uint16_t address, uint8_t value, uint8_t region)
 {
     set_instruction(writing(region), address, region, value);
-    return isp_transfer(writing(region), nullptr);
+    return isp_transfer(writing(region));
 }
 
 int read_byte(uint16_t address, uint8_t& destination, uint8_t region)
@@ -80,12 +81,13 @@ int read_byte(uint16_t address, uint8_t& destination, uint8_t region)
 
 int write_block(std::span<const uint8_t> source, uint16_t adr0, uint8_t region)
 {
-    return write_range(source.data(), 1, adr0, static_cast<uint16_t>(source.size()), region);
+    return write_range([source](unsigned i) { return source[i]; }, adr0,
+                       static_cast<uint16_t>(source.size()), region);
 }
 
 int fill_block(uint8_t value, uint16_t adr0, uint16_t num, uint8_t region)
 {
-    return write_range(&value, 0, adr0, num, region);
+    return write_range([value](unsigned) { return value; }, adr0, num, region);
 }
 
 block_status read_block(std::span<uint8_t> destination, uint16_t adr0, uint8_t region)

@@ -116,12 +116,12 @@ image_status image_load(const char* file_name, uint16_t region_size, uint16_t ad
     return status;
 }
 
-int image_save(const uint8_t* buffer, uint16_t adr0, uint16_t num, const char* file_name,
+int image_save(std::span<const uint8_t> buffer, uint16_t adr0, const char* file_name,
                std::string& reason)
 {
     const std::string bytes = named_as(file_name, HEX_NAMES)
-                                  ? hex_format(buffer, adr0, num)
-                                  : std::string(buffer, buffer + num);
+                                  ? hex_format(buffer, adr0)
+                                  : std::string(buffer.begin(), buffer.end());
     const int error =
         file_write_whole(file_name, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     if (error != 0)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 constexpr uint8_t IMAGE_FILL = 0xFF;
@@ -34,11 +35,11 @@ enum image_status {
 image_status image_load(const char* file_name, uint16_t region_size, uint16_t adr0, uint16_t num,
                         image_map& map, std::string& reason);
 
-// Writes buffer[0..num-1], the memory from adr0 on, as the file's whole
-// contents: as Intel HEX records when the name ends in .hex, .ihx or .ihex
-// (any case), else as raw bytes. A regular file (also behind symbolic links)
-// is replaced only when the new one is complete and on the disk, keeping its
-// mode; anything else (/dev/null, a FIFO) is written directly. 0: saved. 1:
-// not, and `reason` says why; a regular file is then as it was.
-int image_save(const uint8_t* buffer, uint16_t adr0, uint16_t num, const char* file_name,
+// Writes `buffer`, the memory from adr0 on, as the file's whole contents: as
+// Intel HEX records when the name ends in .hex, .ihx or .ihex (any case),
+// else as raw bytes. A regular file (also behind symbolic links) is replaced
+// only when the new one is complete and on the disk, keeping its mode;
+// anything else (/dev/null, a FIFO) is written directly. 0: saved. 1: not,
+// and `reason` says why; a regular file is then as it was.
+int image_save(std::span<const uint8_t> buffer, uint16_t adr0, const char* file_name,
                std::string& reason);

@@ -6,6 +6,7 @@
 // for. The file is read one line at a time, so a large one costs no memory.
 #include "image/intel_hex.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -231,34 +232,35 @@ hex_result hex_read(std::FILE* file, uint16_t region_size, image_map& map, std::
     return HEX_OK;
 }
 
-std::string hex_format(const uint8_t* bytes, uint16_t adr0, uint16_t num)
+std::string hex_format(std::span<const uint8_t> bytes, uint16_t adr0)
 {
     std::string text;
-    const auto put_record = [&](uint8_t type, uint16_t offset, const uint8_t* data, unsigned count) {
+    const auto put_record = [&](uint8_t type, uint16_t offset, std::span<const uint8_t> data) {
+        const auto count = static_cast<unsigned>(data.size());
         unsigned sum = count + (offset >> 8) + (offset & 0xFF) + type;
         text += ':' + hex_byte(count) + hex_byte(offset >> 8) + hex_byte(offset) + hex_byte(type);
-        for (unsigned i = 0; i < count; ++i) {
-            text += hex_byte(data[i]);
-            sum += data[i];
+        for (const uint8_t byte : data) {
+            text += hex_byte(byte);
+            sum += byte;
         }
         text += hex_byte(0x100 - (sum & 0xFF)) + "\r\n";
     };
     uint32_t upper = 0;
-    for (unsigned done = 0; done < num;) {
-        const uint32_t address = uint32_t{adr0} + done;
+    for (size_t done = 0; done < bytes.size();) {
+        const auto address = static_cast<uint32_t>(adr0 + done);
         if (address >> 16 != upper) {
             upper = address >> 16;
             const uint8_t value[2] = {static_cast<uint8_t>(upper >> 8), static_cast<uint8_t>(upper)};
-            put_record(RECORD_LINEAR, 0, value, 2);
+            put_record(RECORD_LINEAR, 0, value);
         }
         // A record does not run over a 64 KiB boundary.
-        unsigned count = num - done < RECORD_BYTES ? num - done : RECORD_BYTES;
+        size_t count = std::min<size_t>(bytes.size() - done, RECORD_BYTES);
         if ((address & 0xFFFF) + count > 0x10000)
             count = 0x10000 - (address & 0xFFFF);
-        put_record(RECORD_DATA, static_cast<uint16_t>(address), bytes + done, count);
+        put_record(RECORD_DATA, static_cast<uint16_t>(address), bytes.subspan(done, count));
         done += count;
     }
-    put_record(RECORD_END, 0, nullptr, 0);
+    put_record(RECORD_END, 0, {});
     return text;
 }
 

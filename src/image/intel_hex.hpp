@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 
 #include "image/image.hpp"
@@ -21,10 +22,10 @@ enum hex_result {
 // lower case. `map` is changed only on HEX_OK.
 hex_result hex_read(std::FILE* file, uint16_t region_size, image_map& map, std::string& reason);
 
-// `num` bytes of memory from address `adr0` as 16-byte data records (an
-// extended linear address record before any that needs one) and the
-// end-of-file record, every line ending in CR LF.
-std::string hex_format(const uint8_t* bytes, uint16_t adr0, uint16_t num);
+// The memory from address `adr0` on, as long as `bytes`, as 16-byte data
+// records (an extended linear address record before any that needs one) and
+// the end-of-file record, every line ending in CR LF.
+std::string hex_format(std::span<const uint8_t> bytes, uint16_t adr0);
 
 // True when the name ends in `extension` (".hex"), in any case.
 bool name_ends_with(const char* file_name, const char* extension);

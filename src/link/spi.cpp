@@ -9,7 +9,7 @@
 #include "pc/pc.hpp"
 
 spi_settings_record spi_settings = {1, 0, 0, 0, 0, TICKS_200MS};
-isp_frame_record isp_frame = {{0, 0, 0, 0}, {0, 0, 0, 0}};
+isp_frame_record isp_frame = {};
 
 namespace {
 
@@ -61,12 +61,12 @@ void spi_sck_delay(ticks least)
         *delay = std::max(*delay, least);
 }
 
-int spi_transfer(const uint8_t* tx, uint8_t* rx, uint16_t nbits)
+int spi_transfer(std::span<const uint8_t> tx, std::span<uint8_t> rx, uint16_t nbits)
 {
     for (unsigned i = 0; i < nbits; ++i) {
         const uint8_t mask = bit_mask(i);
         const unsigned b = i / 8;
-        if (tx != nullptr)
+        if (!tx.empty())
             ctrl_lines(MOSI, (tx[b] & mask) ? OP_SET : OP_CLEAR);
         const int early = read_miso();
         wait_if_set(spi_settings.delay_before_rise);
@@ -76,7 +76,7 @@ int spi_transfer(const uint8_t* tx, uint8_t* rx, uint16_t nbits)
         wait_if_set(spi_settings.delay_after_rise);
         ctrl_lines(SCK, OP_CLEAR);
         wait_if_set(spi_settings.delay_after_fall);
-        if (rx != nullptr) {
+        if (!rx.empty()) {
             const int v = spi_settings.late_sample ? read_miso() : early;
             bit_op(rx[b], mask, v ? OP_SET : OP_CLEAR);
         }

@@ -2,7 +2,9 @@
 // the one instruction frame every device operation shares.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <span>
 
 #include "link/time_base.hpp"
 
@@ -15,9 +17,13 @@ struct spi_settings_record {
     ticks clock_timeout;
 };
 
+// One instruction is four bytes out and the chip's four back, in one transfer.
+constexpr uint16_t ISP_FRAME_BYTES = 4;
+constexpr uint16_t ISP_FRAME_BITS = 8 * ISP_FRAME_BYTES;
+
 struct isp_frame_record {
-    uint8_t tx[4];
-    uint8_t rx[4];
+    std::array<uint8_t, ISP_FRAME_BYTES> tx;
+    std::array<uint8_t, ISP_FRAME_BYTES> rx;
 };
 
 extern spi_settings_record spi_settings;
@@ -27,5 +33,7 @@ void spi_defaults();
 // Makes each of the three waits around the clock's edges at least `least`
 // ticks: for chips on a slow clock, whose SCK phases must last longer.
 void spi_sck_delay(ticks least);
-[[nodiscard]] int spi_transfer(const uint8_t* tx, uint8_t* rx, uint16_t nbits);
+// Moves `nbits` bits: out of `tx` and into `rx`, either of them empty for
+// none; one that is given holds at least the bytes those bits fill.
+[[nodiscard]] int spi_transfer(std::span<const uint8_t> tx, std::span<uint8_t> rx, uint16_t nbits);
 [[nodiscard]] int read_miso();

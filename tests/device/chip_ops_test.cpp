@@ -14,6 +14,11 @@ constexpr uint8_t UNTOUCHED = 0x5A;
 // The signature buffer every case reads into; it starts each case UNTOUCHED.
 bytes signature(4, UNTOUCHED);
 
+int read_into_signature()
+{
+    return read_signature(std::span<uint8_t, ISP_SIGNATURE_BYTES>(signature));
+}
+
 struct chip_ops_case {
     const char* name;
     unsigned fail_at;
@@ -48,11 +53,11 @@ const chip_ops_case cases[] = {
     {"write_lock_bits failing in its second byte", 16,
      [] { return write_lock_bits(ISP_LOCK_READS_AND_WRITES); },
      {1, {}, {TIMED_OUT, LOCK_WAIT}}, UNREAD},
-    {"read_signature", NO_FAILURE, [] { return read_signature(signature.data()); },
+    {"read_signature", NO_FAILURE, read_into_signature,
      {0, SIGNATURE_READS, {}}, {0x1E, 0x90, 0x01, 0xFF}},
-    {"read_signature failing at index 2", 2 * 32 + 1, [] { return read_signature(signature.data()); },
+    {"read_signature failing at index 2", 2 * 32 + 1, read_into_signature,
      {1, {SIGNATURE_READS[0], SIGNATURE_READS[1]}, {TIMED_OUT}}, {0x1E, 0x90, UNTOUCHED, UNTOUCHED}},
-    {"read_signature failing at index 0", 1, [] { return read_signature(signature.data()); },
+    {"read_signature failing at index 0", 1, read_into_signature,
      {1, {}, {TIMED_OUT}}, UNREAD},
 };
 

@@ -104,7 +104,7 @@ TEST_F(image_test, every_byte_value_passes_both_ways_unchanged)
     ASSERT_EQ(image_load(path.c_str(), FLASH_SIZE, 0, 256, map, reason), IMAGE_OK);
     EXPECT_EQ(bytes(map.bytes, map.bytes + 256), all);
     const std::string out = dir.file("out.bin");
-    ASSERT_EQ(image_save(map.bytes, 0, 256, out.c_str(), reason), 0);
+    ASSERT_EQ(image_save({map.bytes, 256}, 0, out.c_str(), reason), 0);
     EXPECT_EQ(contents(out), all);
 }
 
@@ -167,10 +167,10 @@ TEST_F(image_test, save_writes_exactly_num_bytes)
     } cases[] = {{{}, 0}, {sequence(2000), 0}, {sequence(2000), 10}, {{}, 1024}};
     for (const auto& c : cases) {
         const std::string path = make("out.bin", c.existing);
-        ASSERT_EQ(image_save(data.data(), 0, c.num, path.c_str(), reason), 0);
+        ASSERT_EQ(image_save({data.data(), c.num}, 0, path.c_str(), reason), 0);
         EXPECT_EQ(contents(path), bytes(data.begin(), data.begin() + c.num));
     }
-    EXPECT_EQ(image_save(data.data(), 0, 4, dir.file("missing/out.bin").c_str(), reason), 1);
+    EXPECT_EQ(image_save({data.data(), 4}, 0, dir.file("missing/out.bin").c_str(), reason), 1);
     EXPECT_EQ(reason, "No such file or directory");
 }
 
@@ -179,7 +179,7 @@ TEST_F(image_test, a_save_that_cannot_be_written_fails)
     if (!std::filesystem::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
     const bytes data = sequence(1024);
-    EXPECT_EQ(image_save(data.data(), 0, 1024, "/dev/full", reason), 1);
+    EXPECT_EQ(image_save(data, 0, "/dev/full", reason), 1);
     EXPECT_EQ(reason, "No space left on device");
 }
 
@@ -189,7 +189,7 @@ struct save_test : image_test {
 
     int save(uint16_t num, const std::string& path)
     {
-        return image_save(data.data(), 0, num, path.c_str(), reason);
+        return image_save({data.data(), num}, 0, path.c_str(), reason);
     }
     std::vector<std::string> names() const
     {

@@ -137,14 +137,14 @@ TEST_F(intel_hex_test, records_of_16_bytes_from_adr0_with_crlf)
     bytes memory(40);
     for (size_t i = 0; i < memory.size(); ++i)
         memory[i] = static_cast<uint8_t>(i);
-    EXPECT_EQ(hex_format(memory.data(), 0x100, 40),
+    EXPECT_EQ(hex_format(memory, 0x100),
               ":10010000000102030405060708090A0B0C0D0E0F77\r\n"
               ":10011000101112131415161718191A1B1C1D1E1F67\r\n"
               ":080120002021222324252627BB\r\n"
               ":00000001FF\r\n");
-    EXPECT_EQ(hex_format(memory.data(), 0, 0), ":00000001FF\r\n");
+    EXPECT_EQ(hex_format({}, 0), ":00000001FF\r\n");
     // Past 64 KiB a record stops at the boundary and an address record follows.
-    EXPECT_EQ(hex_format(memory.data(), 0xFFFC, 6),
+    EXPECT_EQ(hex_format({memory.data(), 6}, 0xFFFC),
               ":04FFFC0000010203FB\r\n"
               ":020000040001F9\r\n"
               ":020000000405F5\r\n"
@@ -156,7 +156,7 @@ TEST_F(intel_hex_test, what_is_written_reads_back)
     bytes memory(1024);
     for (size_t i = 0; i < memory.size(); ++i)
         memory[i] = static_cast<uint8_t>(i * 7 + 3);
-    ASSERT_EQ(read(hex_format(memory.data() + 10, 10, 1000), 1024), HEX_OK) << reason;
+    ASSERT_EQ(read(hex_format({memory.data() + 10, 1000}, 10), 1024), HEX_OK) << reason;
     held_bytes expected;
     for (unsigned a = 10; a < 1010; ++a)
         expected[a] = memory[a];
@@ -206,7 +206,7 @@ TEST_F(intel_hex_test, saving_chooses_hex_by_name)
     };
     for (const auto& c : cases) {
         const std::string path = dir.file(c.name);
-        ASSERT_EQ(image_save(memory, 2, 3, path.c_str(), reason), 0);
+        ASSERT_EQ(image_save(memory, 2, path.c_str(), reason), 0);
         EXPECT_EQ(read_text(path), c.contents) << c.name;
     }
 }

@@ -39,7 +39,7 @@ TEST_F(spi_sim_test, bits_go_out_msb_first_by_default_and_lsb_first_when_cleared
     for (const auto& c : cases) {
         spi_settings.msb_first = c.msb_first;
         const size_t before = bench.wire_bytes().size();
-        ASSERT_EQ(spi_transfer(tx, nullptr, 16), 0);
+        ASSERT_EQ(spi_transfer(tx, {}, 16), 0);
         const std::vector<wire_byte> bytes = bench.wire_bytes();
         ASSERT_EQ(bytes.size(), before + 2);
         EXPECT_EQ(bytes[before].mosi, c.first);
@@ -50,7 +50,7 @@ TEST_F(spi_sim_test, bits_go_out_msb_first_by_default_and_lsb_first_when_cleared
 TEST_F(spi_sim_test, without_tx_mosi_is_left_alone_and_miso_still_sampled)
 {
     const size_t before = bench.pc->accesses().size();
-    ASSERT_EQ(spi_transfer(nullptr, nullptr, 1), 0);
+    ASSERT_EQ(spi_transfer({}, {}, 1), 0);
     const auto& accesses = bench.pc->accesses();
     std::vector<port_access> bit(accesses.begin() + static_cast<long>(before), accesses.end());
     // read_miso's three reads come first: no write before the SCK rise.
