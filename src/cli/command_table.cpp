@@ -70,22 +70,22 @@ int number_base(const char*& p)
 
 namespace {
 
-cmd_code lookup(int count, char** words)
+cmd_code lookup(std::span<char* const> words)
 {
-    if (count <= 0)
+    if (words.empty())
         return CMD_SYNTAX_ERROR;
     const cmd_entry* entry = find_command(words[0]);
-    if (entry == nullptr || count < 1 + static_cast<int>(entry->file_args))
+    if (entry == nullptr || words.size() < 1 + entry->file_args)
         return CMD_SYNTAX_ERROR;
-    const int args = static_cast<int>(entry->file_args);
+    const size_t args = entry->file_args;
     cmd_request.file_name = args == 1 ? words[1] : nullptr;
     if (entry->region_size == 0)
         return entry->code;
-    cmd_request.adr0 = count > 1 + args ? low_16(words[1 + args]) : 0;
+    cmd_request.adr0 = words.size() > 1 + args ? low_16(words[1 + args]) : 0;
     if (cmd_request.adr0 > entry->region_size - 1)
         return CMD_RANGE_ERROR;
     cmd_request.num = static_cast<uint16_t>(entry->region_size - cmd_request.adr0);
-    if (count > 2 + args) {
+    if (words.size() > 2 + args) {
         const uint16_t v = low_16(words[2 + args]);
         if (v < cmd_request.num)
             cmd_request.num = v;
@@ -95,9 +95,9 @@ cmd_code lookup(int count, char** words)
 
 }  // namespace
 
-cmd_code parse_command(int count, char** words)
+cmd_code parse_command(std::span<char* const> words)
 {
-    cmd_request.code = lookup(count, words);
+    cmd_request.code = lookup(words);
     return cmd_request.code;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 enum cmd_code : int {
     CMD_ERASE_CHIP = 1,
@@ -43,7 +44,8 @@ struct cmd_request_record {
 
 extern cmd_request_record cmd_request;
 
-cmd_code parse_command(int count, char** words);
+// words[0] is the command word; there may be none.
+cmd_code parse_command(std::span<char* const> words);
 
 // C-style number: optional sign, 0x hex, 0b binary, leading-0 octal, decimal;
 // stops at the first character that is no digit of the base; saturates.

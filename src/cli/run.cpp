@@ -353,10 +353,11 @@ void allocate_buffers()
 // another file.
 void parse_words(int argc, char** argv, const std::vector<std::string>& typed)
 {
-    const int first = command_word_index(argv);
-    const int count = argc > first ? argc - first : 0;
-    if (parse_command(count, argv + first) < CMD_SYNTAX_ERROR && cmd_request.file_name != nullptr)
-        cmd_request.file_name = typed[static_cast<size_t>(first) + 1].c_str();
+    const auto first = static_cast<size_t>(command_word_index(argv));
+    const std::span<char* const> words(argv, static_cast<size_t>(argc));
+    if (parse_command(words.subspan(std::min(first, words.size()))) < CMD_SYNTAX_ERROR &&
+        cmd_request.file_name != nullptr)
+        cmd_request.file_name = typed[first + 1].c_str();
 }
 
 }  // namespace

@@ -120,7 +120,7 @@ const model_row* model_find(const std::string& word)
 // The lookup's rules, and the request it gives for a command with a code.
 void check_command(int count, char** words)
 {
-    const cmd_code code = parse_command(count, words);
+    const cmd_code code = parse_command({words, static_cast<size_t>(count)});
     const std::string first = count > 0 ? words[0] : "";
     const model_row* row = count > 0 ? model_find(first) : nullptr;
     if (row == nullptr || count < 1 + row->file_args) {
