@@ -4,11 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "support/files.hpp"
 #include "support/run_sim.hpp"
 #include "support/temp_dir.hpp"
 
@@ -32,18 +31,7 @@ struct sim_run_test : ::testing::Test {
         EXPECT_EQ(r.status, 0) << r.out << r.err;
         return r.out;
     }
-    void write_file(const std::string& name, const bytes& data)
-    {
-        std::ofstream(dir.file(name), std::ios::binary)
-            .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    }
-    void write_text(const std::string& name, const std::string& text)
-    {
-        std::ofstream(dir.file(name), std::ios::binary) << text;
-    }
-    bytes read_file(const std::string& name)
-    {
-        std::ifstream in(dir.file(name), std::ios::binary);
-        return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    void write_file(const std::string& name, const bytes& data) { write_bytes(dir.file(name), data); }
+    void write_text(const std::string& name, const std::string& text) { ::write_text(dir.file(name), text); }
+    bytes read_file(const std::string& name) { return read_bytes(dir.file(name)); }
 };

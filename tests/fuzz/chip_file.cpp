@@ -8,13 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "pc/sim/chip_file.hpp"
 #include "scratch_dir.hpp"
+#include "support/files.hpp"
 
 namespace {
 
@@ -64,19 +63,6 @@ bool same_state(const chip_state& a, const chip_state& b)
 {
     return a.flash == b.flash && a.eeprom == b.eeprom && a.lb1 == b.lb1 && a.lb2 == b.lb2 &&
            a.data_latch == b.data_latch && a.ctrl_latch == b.ctrl_latch;
-}
-
-std::vector<uint8_t> read_bytes(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_bytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
 }
 
 void check_refused(int result, const std::string& error, const chip_state& state)

@@ -9,7 +9,6 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@
 #include <unistd.h>
 
 #include "pc/sim/chip_file.hpp"
+#include "support/files.hpp"
 #include "support/run_sim.hpp"
 #include "support/temp_dir.hpp"
 #include "trap_run.hpp"
@@ -36,23 +36,6 @@ bytes random_bytes(size_t size, unsigned seed)
     return data;
 }
 
-void write_file(const std::string& path, const bytes& data)
-{
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-}
-
-bytes read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string read_text(const std::string& path)
-{
-    const bytes data = read_file(path);
-    return std::string(data.begin(), data.end());
-}
 
 size_t occurrences(const std::string& text, const std::string& part)
 {
@@ -105,8 +88,8 @@ struct twin_runs : testing::Test {
 
     void put(const std::string& name, const bytes& data)
     {
-        write_file(sim_dir + "/" + name, data);
-        write_file(trap_dir + "/" + name, data);
+        write_bytes(sim_dir + "/" + name, data);
+        write_bytes(trap_dir + "/" + name, data);
     }
 
     // `command` on the adapter's port of lpt1200-sim and of lpt1200 under the
@@ -133,7 +116,7 @@ struct twin_runs : testing::Test {
         EXPECT_EQ(trapped.status, sim.status);
         EXPECT_EQ(trapped.out, sim.out);
         EXPECT_EQ(reasons(trapped.err, "lpt1200"), reasons(sim.err, "lpt1200-sim"));
-        EXPECT_EQ(read_file(trap.chip), read_file(sim_chip));
+        EXPECT_EQ(read_bytes(trap.chip), read_bytes(sim_chip));
         last_out = trapped.out;
         last_log = read_text(trap.log);
         EXPECT_NE(last_log.find("end of run"), std::string::npos);
@@ -178,8 +161,8 @@ TEST_F(twin_runs, the_readme_scenario_prints_and_stores_what_the_simulator_does)
         same_on_both(words);
         no_timing_fault();
     }
-    EXPECT_EQ(read_file(trap_dir + "/read.bin"), image);
-    EXPECT_EQ(read_file(trap_dir + "/eeprom.bin"), read_file(sim_dir + "/eeprom.bin"));
+    EXPECT_EQ(read_bytes(trap_dir + "/read.bin"), image);
+    EXPECT_EQ(read_bytes(trap_dir + "/eeprom.bin"), read_bytes(sim_dir + "/eeprom.bin"));
 }
 
 TEST_F(twin_runs, a_short_on_sck_part_way_through_a_write_fails_it_alike)
@@ -242,8 +225,8 @@ TEST(lpt1200_trapped, chip_files_pass_between_the_two_programs)
     const trap_setup trap = {test_port_base(), dir.file("chip"), dir.file("log")};
     const bytes first = random_bytes(64, 1);
     const bytes second = random_bytes(64, 2);
-    write_file(dir.file("first.bin"), first);
-    write_file(dir.file("second.bin"), second);
+    write_bytes(dir.file("first.bin"), first);
+    write_bytes(dir.file("second.bin"), second);
     const std::string port = port_word(trap.base);
     const std::vector<std::string> sim = {"--chip", trap.chip, "--adapter", port, port};
     const std::string verified = "\n\tLoad data from file \"second.bin\" ... Ok.\n"
@@ -271,7 +254,7 @@ TEST(lpt1200_trapped, a_run_on_a_chip_another_run_holds_waits_for_it)
     const port_lock_cleanup lock(test_port_base());
     temp_dir dir;
     const trap_setup trap = {test_port_base(), dir.file("chip"), dir.file("log")};
-    write_file(dir.file("data.bin"), random_bytes(32, 3));
+    write_bytes(dir.file("data.bin"), random_bytes(32, 3));
     ASSERT_EQ(run_sim({"--chip", trap.chip, "we", "data.bin"}, {}, dir.path).status, 0);
     const int held = open(trap.chip.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(held, 0);
@@ -297,7 +280,7 @@ TEST(lpt1200_trapped, ctrl_c_in_a_write_ends_it_with_130_and_keeps_exactly_the_b
     temp_dir dir;
     const trap_setup trap = {test_port_base(), dir.file("chip"), "/dev/stderr"};
     const bytes image = random_bytes(1024, 7);
-    write_file(dir.file("image.bin"), image);
+    write_bytes(dir.file("image.bin"), image);
     const std::string write_line = "Write Program Memory";
     bool sent = false;
     const auto interrupt = [&](pid_t pid, const std::string& err) {
