@@ -122,8 +122,8 @@ int image_save(std::span<const uint8_t> buffer, uint16_t adr0, const char* file_
     const std::string bytes = named_as(file_name, HEX_NAMES)
                                   ? hex_format(buffer, adr0)
                                   : std::string(buffer.begin(), buffer.end());
-    const int error =
-        file_write_whole(file_name, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    const int error = file_write_whole(
+        file_name, {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
     if (error != 0)
         reason = system_reason(error);
     return error == 0 ? 0 : 1;

@@ -69,12 +69,12 @@ mode_t new_file_mode()
     return 0666 & ~mask;
 }
 
-int write_directly(const char* name, const uint8_t* data, size_t size)
+int write_directly(const char* name, std::span<const uint8_t> data)
 {
     const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0)
         return errno;
-    int err = file_write_all(fd, data, size);
+    int err = file_write_all(fd, data);
     if (close(fd) != 0 && err == 0)
         err = errno;
     return err;
@@ -119,9 +119,9 @@ int give_name(file_replacement& r)
 }
 
 // The contents, the mode, and both on the disk.
-int complete(const file_replacement& r, const uint8_t* data, size_t size)
+int complete(const file_replacement& r, std::span<const uint8_t> data)
 {
-    int err = file_write_all(r.fd, data, size);
+    int err = file_write_all(r.fd, data);
     set_mode(r);
     if (err == 0 && fsync(r.fd) != 0)
         err = errno;
@@ -186,11 +186,11 @@ int file_final_target(const std::string& path, std::string& target)
     return ELOOP;
 }
 
-int file_write_all(int fd, const uint8_t* data, size_t size)
+int file_write_all(int fd, std::span<const uint8_t> data)
 {
     size_t done = 0;
-    while (done < size) {
-        const ssize_t n = write(fd, data + done, size - done);
+    while (done < data.size()) {
+        const ssize_t n = write(fd, data.data() + done, data.size() - done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -230,9 +230,9 @@ int file_replacement_begin(const std::string& target, mode_t new_mode, file_repl
     return 0;
 }
 
-int file_replacement_commit(file_replacement& r, const uint8_t* data, size_t size)
+int file_replacement_commit(file_replacement& r, std::span<const uint8_t> data)
 {
-    int err = complete(r, data, size);
+    int err = complete(r, data);
     if (err == 0 && r.temp_name.empty())
         err = give_name(r);
     if (close(r.fd) != 0 && err == 0)
@@ -259,23 +259,23 @@ void file_replacement_abandon(file_replacement& r)
 // A folder that takes no new file, or a sticky one that keeps another user's
 // file from being renamed over, leaves the direct write: the old file is then
 // not protected, as when nothing else is possible.
-int file_write_whole(const char* name, const uint8_t* data, size_t size)
+int file_write_whole(const char* name, std::span<const uint8_t> data)
 {
     // The kernel's own look at the name first: /dev/stdout and the like are
     // links whose text names no file (pipe:[...]).
     if (!replaceable(name))
-        return write_directly(name, data, size);
+        return write_directly(name, data);
     std::string target;
     int err = file_final_target(name, target);
     if (err != 0)
         return err;
     if (!replaceable(target))
-        return write_directly(name, data, size);
+        return write_directly(name, data);
     file_replacement r;
     err = file_replacement_begin(target, new_file_mode(), r);
     if (err == 0)
-        err = file_replacement_commit(r, data, size);
+        err = file_replacement_commit(r, data);
     if ((err == EACCES || err == EPERM) && exists(target))
-        return write_directly(target.c_str(), data, size);
+        return write_directly(target.c_str(), data);
     return err;
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <sys/types.h>
 
@@ -26,7 +27,7 @@ int file_final_target(const std::string& path, std::string& target);
 std::string file_folder(const std::string& path);
 
 // 0 or an errno value; EINTR and short writes are taken care of.
-int file_write_all(int fd, const uint8_t* data, size_t size);
+int file_write_all(int fd, std::span<const uint8_t> data);
 
 // A new version of a file, made beside it and put in its place when complete.
 struct file_replacement {
@@ -49,7 +50,7 @@ int file_replacement_begin(const std::string& target, mode_t new_mode, file_repl
 // Writes `data` as the whole contents, flushes them to the disk and puts the
 // new version in place of the target in one step. 0, or an errno value with
 // the target as it was; either way the replacement is over.
-int file_replacement_commit(file_replacement& r, const uint8_t* data, size_t size);
+int file_replacement_commit(file_replacement& r, std::span<const uint8_t> data);
 
 // Ends a replacement that is not to be committed; nothing is left behind.
 void file_replacement_abandon(file_replacement& r);
@@ -59,4 +60,4 @@ void file_replacement_abandon(file_replacement& r);
 // mode); anything else (/dev/null, a FIFO with a reader, a terminal, a
 // standard stream's file) is written directly. 0, or an errno value with a
 // regular file as it was.
-int file_write_whole(const char* name, const uint8_t* data, size_t size);
+int file_write_whole(const char* name, std::span<const uint8_t> data);

@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     chip_state parsed = sentinel_state();
     std::string parse_error;
-    const int parse_result = chip_file_parse(bytes.data(), bytes.size(), parsed, parse_error);
+    const int parse_result = chip_file_parse(bytes, parsed, parse_error);
     if (parse_result == 0)
         check_taken(bytes, parsed);
     else

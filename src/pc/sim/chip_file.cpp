@@ -56,29 +56,29 @@ constexpr std::array<uint32_t, 256> CRC_TABLE = [] {
     return table;
 }();
 
-uint32_t crc32(const uint8_t* data, size_t size)
+uint32_t crc32(std::span<const uint8_t> data)
 {
     uint32_t crc = 0xFFFFFFFF;
-    for (size_t i = 0; i < size; ++i)
-        crc = (crc >> 8) ^ CRC_TABLE[(crc ^ data[i]) & 0xFF];
+    for (const uint8_t byte : data)
+        crc = (crc >> 8) ^ CRC_TABLE[(crc ^ byte) & 0xFF];
     return crc ^ 0xFFFFFFFF;
 }
 
-void encode(const chip_state& state, uint8_t* out)
+void encode(const chip_state& state, chip_file_bytes& out)
 {
-    std::memcpy(out, MAGIC, sizeof MAGIC);
+    std::memcpy(out.data(), MAGIC, sizeof MAGIC);
     out[VERSION_AT] = VERSION;
     out[LOCK_AT] = static_cast<uint8_t>((state.lb1 ? LOCK_LB1 : 0) | (state.lb2 ? LOCK_LB2 : 0));
     out[DATA_LATCH_AT] = state.data_latch;
     out[CTRL_LATCH_AT] = state.ctrl_latch;
-    std::memcpy(out + FLASH_AT, state.flash.data(), SIM_FLASH_SIZE);
-    std::memcpy(out + EEPROM_AT, state.eeprom.data(), SIM_EEPROM_SIZE);
-    const uint32_t crc = crc32(out, CRC_AT);
+    std::memcpy(&out[FLASH_AT], state.flash.data(), SIM_FLASH_SIZE);
+    std::memcpy(&out[EEPROM_AT], state.eeprom.data(), SIM_EEPROM_SIZE);
+    const uint32_t crc = crc32(std::span(out).first(CRC_AT));
     for (size_t i = 0; i < 4; ++i)
         out[CRC_AT + i] = static_cast<uint8_t>(crc >> (8 * i));
 }
 
-uint32_t stored_crc(const uint8_t* data)
+uint32_t stored_crc(std::span<const uint8_t> data)
 {
     uint32_t crc = 0;
     for (size_t i = 0; i < 4; ++i)
@@ -94,19 +94,19 @@ const char* size_damage(size_t size, std::string& text)
 
 // What is wrong with the bytes, nullptr when nothing is; `text` backs the answer.
 // The version decides the size, so the size is judged after it.
-const char* damage(const uint8_t* data, size_t size, std::string& text)
+const char* damage(std::span<const uint8_t> data, std::string& text)
 {
-    if (size <= VERSION_AT)
-        return size_damage(size, text);
-    if (std::memcmp(data, MAGIC, sizeof MAGIC) != 0)
+    if (data.size() <= VERSION_AT)
+        return size_damage(data.size(), text);
+    if (std::memcmp(data.data(), MAGIC, sizeof MAGIC) != 0)
         return "not a chip file (bad magic)";
     if (data[VERSION_AT] != VERSION) {
         text = "unknown format version " + std::to_string(data[VERSION_AT]);
         return text.c_str();
     }
-    if (size != FILE_SIZE)
-        return size_damage(size, text);
-    if (stored_crc(data) != crc32(data, CRC_AT))
+    if (data.size() != FILE_SIZE)
+        return size_damage(data.size(), text);
+    if (stored_crc(data) != crc32(data.first(CRC_AT)))
         return "checksum mismatch";
     if ((data[LOCK_AT] & ~(LOCK_LB1 | LOCK_LB2)) != 0)
         return "reserved lock bits set";
@@ -129,12 +129,12 @@ int write_error(const std::string& path, int err, std::string& error)
     return fail(error, "cannot write chip file " + path + ": " + std::strerror(err));
 }
 
-// Reads up to `capacity` bytes; 0 or an errno value.
-int read_all(int fd, uint8_t* buf, size_t capacity, size_t& size)
+// Reads up to `buf`'s size; 0 or an errno value.
+int read_all(int fd, std::span<uint8_t> buf, size_t& size)
 {
     size = 0;
-    while (size < capacity) {
-        const ssize_t n = read(fd, buf + size, capacity - size);
+    while (size < buf.size()) {
+        const ssize_t n = read(fd, buf.data() + size, buf.size() - size);
         if (n == 0)
             return 0;
         if (n < 0) {
@@ -151,7 +151,7 @@ constexpr int NOT_REGULAR = -1;
 
 // A FIFO or device would block or never end: only regular files are chip files.
 // 0, NOT_REGULAR or an errno value.
-int read_open_file(int fd, uint8_t* buf, size_t capacity, size_t& size)
+int read_open_file(int fd, std::span<uint8_t> buf, size_t& size)
 {
     struct stat st;
     if (fstat(fd, &st) != 0)
@@ -160,7 +160,7 @@ int read_open_file(int fd, uint8_t* buf, size_t capacity, size_t& size)
         return EISDIR;
     if (!S_ISREG(st.st_mode))
         return NOT_REGULAR;
-    return read_all(fd, buf, capacity, size);
+    return read_all(fd, buf, size);
 }
 
 std::string home_dir()
@@ -174,17 +174,17 @@ std::string home_dir()
 
 }  // namespace
 
-int chip_file_parse(const uint8_t* data, size_t size, chip_state& state, std::string& error)
+int chip_file_parse(std::span<const uint8_t> data, chip_state& state, std::string& error)
 {
     std::string text;
-    if (const char* what = damage(data, size, text))
+    if (const char* what = damage(data, text))
         return fail(error, what);
     state.lb1 = (data[LOCK_AT] & LOCK_LB1) != 0;
     state.lb2 = (data[LOCK_AT] & LOCK_LB2) != 0;
     state.data_latch = data[DATA_LATCH_AT];
     state.ctrl_latch = data[CTRL_LATCH_AT];
-    std::memcpy(state.flash.data(), data + FLASH_AT, SIM_FLASH_SIZE);
-    std::memcpy(state.eeprom.data(), data + EEPROM_AT, SIM_EEPROM_SIZE);
+    std::memcpy(state.flash.data(), &data[FLASH_AT], SIM_FLASH_SIZE);
+    std::memcpy(state.eeprom.data(), &data[EEPROM_AT], SIM_EEPROM_SIZE);
     return 0;
 }
 
@@ -206,9 +206,9 @@ int chip_file_load(const std::string& path, chip_state& state, std::string& erro
 
 int chip_file_read(int fd, const std::string& path, chip_state& state, std::string& error)
 {
-    uint8_t buf[FILE_SIZE + 1];
+    std::array<uint8_t, FILE_SIZE + 1> buf;
     size_t size = 0;
-    const int err = read_open_file(fd, buf, sizeof buf, size);
+    const int err = read_open_file(fd, buf, size);
     if (err == NOT_REGULAR)
         return fail(error, "cannot read chip file " + path + ": not a regular file");
     if (err != 0)
@@ -216,7 +216,7 @@ int chip_file_read(int fd, const std::string& path, chip_state& state, std::stri
     if (size > FILE_SIZE)
         return fail(error, "chip file " + path + " is damaged: longer than " + std::to_string(FILE_SIZE) + " bytes");
     std::string what;
-    if (chip_file_parse(buf, size, state, what) != 0)
+    if (chip_file_parse(std::span(buf).first(size), state, what) != 0)
         return fail(error, "chip file " + path + " is damaged: " + what);
     return 0;
 }
@@ -224,7 +224,7 @@ int chip_file_read(int fd, const std::string& path, chip_state& state, std::stri
 chip_file_bytes chip_file_encode(const chip_state& state)
 {
     chip_file_bytes bytes;
-    encode(state, bytes.data());
+    encode(state, bytes);
     return bytes;
 }
 
@@ -243,7 +243,7 @@ int chip_file_save(const std::string& path, const chip_state& state, std::string
     if (err != 0)
         return write_error(path, err, error);
     const chip_file_bytes bytes = chip_file_encode(state);
-    err = file_replacement_commit(replacement, bytes.data(), bytes.size());
+    err = file_replacement_commit(replacement, bytes);
     return err == 0 ? 0 : write_error(path, err, error);
 }
 

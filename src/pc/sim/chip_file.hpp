@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <sys/types.h>
 
@@ -29,7 +30,7 @@ chip_file_bytes chip_file_encode(const chip_state& state);
 
 // Checks a whole file's bytes. 0: `state` holds them. 1: `error` says what is
 // damaged, `state` is untouched. Any bytes at all may be given.
-int chip_file_parse(const uint8_t* data, size_t size, chip_state& state, std::string& error);
+int chip_file_parse(std::span<const uint8_t> data, chip_state& state, std::string& error);
 
 // 0: saved, a symbolic link followed to the file it names, an existing file's
 // mode kept. 1: not saved, `error` says why; an existing file is left as it was.

@@ -195,7 +195,7 @@ int chip_session_save(const chip_state& state, std::string& error)
         if (err != 0)
             return write_error(err, error);
     }
-    const int err = file_replacement_commit(session.replacement, bytes.data(), bytes.size());
+    const int err = file_replacement_commit(session.replacement, bytes);
     if (err != 0)
         return write_error(err, error);
     session.loaded = bytes;

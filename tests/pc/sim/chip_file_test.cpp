@@ -166,9 +166,9 @@ TEST_F(chip_file_test, ParseTakesAnyBuffer)
 {
     chip_state state = sentinel_state();
     std::string error;
-    EXPECT_EQ(chip_file_parse(nullptr, 0, state, error), 1);
+    EXPECT_EQ(chip_file_parse({}, state, error), 1);
     const bytes file = saved_sample();
-    EXPECT_EQ(chip_file_parse(file.data(), file.size(), state, error), 0);
+    EXPECT_EQ(chip_file_parse(file, state, error), 0);
     EXPECT_TRUE(same(state, sample_state()));
 }
 
