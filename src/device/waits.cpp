@@ -20,13 +20,6 @@ constexpr supply_waits TABLE[] = {
     {3200, 9000, 18000},
 };
 
-constexpr uint64_t US_PER_S = 1000000;
-
-ticks ticks_at_least(uint32_t us)
-{
-    return static_cast<ticks>((us * uint64_t{TICKS_PER_SECOND} + US_PER_S - 1) / US_PER_S);
-}
-
 const supply_waits& row_for(uint32_t supply_mv)
 {
     for (const supply_waits& row : TABLE)
@@ -37,11 +30,11 @@ const supply_waits& row_for(uint32_t supply_mv)
 
 }  // namespace
 
-device_waits_record device_waits = {ticks_at_least(4000), TICKS_10MS};
+device_waits_record device_waits = {ticks_for_us(4000), TICKS_10MS};
 
 void device_waits_for_supply(uint32_t supply_mv)
 {
     const supply_waits& row = row_for(supply_mv);
-    device_waits.after_write = ticks_at_least(row.write_us);
-    device_waits.after_erase = std::max(ticks_at_least(row.erase_us), TICKS_10MS);
+    device_waits.after_write = ticks_for_us(row.write_us);
+    device_waits.after_erase = std::max(ticks_for_us(row.erase_us), TICKS_10MS);
 }

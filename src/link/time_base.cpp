@@ -90,10 +90,3 @@ void tb_wait(ticks duration)
     for (ticks left = ticks_left(d); left != 0; left = ticks_left(d))
         timer_wait_hint(left);
 }
-
-ticks ticks_for_us(uint32_t us)
-{
-    constexpr uint64_t TIMER_HZ = 1193180;
-    constexpr uint64_t US_PER_S = 1000000;
-    return static_cast<ticks>((uint64_t{us} * TIMER_HZ + US_PER_S - 1) / US_PER_S);
-}

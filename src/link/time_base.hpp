@@ -35,5 +35,9 @@ void deadline_start(deadline& d, ticks duration);
 void tb_wait(ticks duration);
 
 // The ticks in `us` microseconds, rounded up to a whole tick.
-ticks ticks_for_us(uint32_t us);
+constexpr ticks ticks_for_us(uint32_t us)
+{
+    constexpr uint64_t US_PER_S = 1000000;
+    return static_cast<ticks>((uint64_t{us} * TICKS_PER_SECOND + US_PER_S - 1) / US_PER_S);
+}
 void timer_hook();
