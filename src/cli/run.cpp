@@ -81,12 +81,14 @@ std::string hex_address(unsigned address)
     return text;
 }
 
-// Every failed transfer is the clock not reading back.
-void report_transfer_failure()
+// Every failed transfer is the clock not reading back; `why` says what that means here.
+void report_sck_silent(const char* why)
 {
     report_reason("SCK did not read back high on the port at " + hex_address(lpt_port.data_addr) +
-                  ": the adapter stopped answering");
+                  ": " + why);
 }
+
+void report_transfer_failure() { report_sck_silent("the adapter stopped answering"); }
 
 // The result word of an operation whose only failure is a transfer's.
 void chip_result(int status)
@@ -101,28 +103,6 @@ void chip_result(int status)
 void report_file(const std::string& reason)
 {
     report_reason(std::string(cmd_request.file_name) + ": " + reason);
-}
-
-// The request's window narrowed to the bytes the file holds in it: adr0 the
-// lowest, num up to the highest; num 0 when it holds none there.
-void narrow_to_held()
-{
-    const unsigned end = unsigned{cmd_request.adr0} + cmd_request.num;
-    unsigned lowest = end;
-    unsigned highest = 0;
-    for (unsigned a = cmd_request.adr0; a < end; ++a) {
-        if (!file_map.held[a])
-            continue;
-        if (lowest == end)
-            lowest = a;
-        highest = a;
-    }
-    if (lowest == end) {
-        cmd_request.num = 0;
-        return;
-    }
-    cmd_request.adr0 = static_cast<uint16_t>(lowest);
-    cmd_request.num = static_cast<uint16_t>(highest - lowest + 1);
 }
 
 struct held_run {
@@ -143,6 +123,20 @@ std::vector<held_run> held_runs()
         ++runs.back().length;
     }
     return runs;
+}
+
+// The request's window narrowed to the bytes the file holds in it: adr0 the
+// lowest, num up to the highest; num 0 when it holds none there.
+void narrow_to_held()
+{
+    const std::vector<held_run> runs = held_runs();
+    if (runs.empty()) {
+        cmd_request.num = 0;
+        return;
+    }
+    const unsigned end = unsigned{runs.back().start} + runs.back().length;
+    cmd_request.adr0 = runs.front().start;
+    cmd_request.num = static_cast<uint16_t>(end - runs.front().start);
 }
 
 // The load step of the write and verify commands; a file that cannot be
@@ -383,8 +377,7 @@ void lpt1200_main(int argc, char** argv)
     vector_set(INT_CTRL_BREAK, hold_in_reset);
     if (enter_programming() != 0) {
         std::printf("\n\tInit error\n");
-        report_reason("SCK did not read back high on the port at " +
-                      hex_address(lpt_port.data_addr) + ": no adapter answered there");
+        report_sck_silent("no adapter answered there");
         fatal_exit(1);
     }
     allocate_buffers();
