@@ -49,6 +49,8 @@ bool is_space(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+}  // namespace
+
 int number_base(const char*& p)
 {
     if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
@@ -65,8 +67,6 @@ int number_base(const char*& p)
     }
     return 10;
 }
-
-}  // namespace
 
 namespace {
 

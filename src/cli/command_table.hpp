@@ -53,6 +53,10 @@ int32_t parse_number(const char* word);
 // The same, telling in `end` where the number stopped.
 int32_t parse_number(const char* word, const char** end);
 
+// The base the number at `p` is written in by its prefix (0x, 0b, a leading
+// 0, else decimal), `p` moved past the prefix.
+int number_base(const char*& p);
+
 // The value of an ASCII digit or letter as a digit of a number (0 to 35),
 // 36 for any other byte.
 int digit_value(char c);

@@ -96,18 +96,10 @@ constexpr option_row shared_rows[] = {
     {"--version", nullptr, "the program's name and version", set_version},
 };
 
-const option_row* find_in(std::span<const option_row> rows, const std::string& name)
-{
-    for (const option_row& row : rows)
-        if (row.name != nullptr && name == row.name)
-            return &row;
-    return nullptr;
-}
-
 const option_row* find_option(std::span<const option_row> own, const std::string& name)
 {
-    const option_row* row = find_in(own, name);
-    return row != nullptr ? row : find_in(front_option_rows, name);
+    const option_row* row = option_find(own, name);
+    return row != nullptr ? row : option_find(front_option_rows, name);
 }
 
 // The value of `word`'s option, from after its '=' or from the next word.
@@ -156,6 +148,14 @@ void print_row(std::FILE* out, const option_row& row)
 
 const std::span<const option_row> front_option_rows(shared_rows);
 
+const option_row* option_find(std::span<const option_row> rows, const std::string& name)
+{
+    for (const option_row& row : rows)
+        if (row.name != nullptr && name == row.name)
+            return &row;
+    return nullptr;
+}
+
 int options_parse(int argc, char** argv, std::span<const option_row> own, int& first_word,
                   std::string& error)
 {
@@ -201,19 +201,8 @@ bool option_number(const char* text, int32_t& value)
     const char* p = text;
     if (*p == '+' || *p == '-')
         ++p;
-    int base = 10;
-    bool digits = false;
-    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
-        base = 16;
-        p += 2;
-    } else if (p[0] == '0' && (p[1] == 'b' || p[1] == 'B')) {
-        base = 2;
-        p += 2;
-    } else if (p[0] == '0') {
-        base = 8;
-        digits = true;
-        ++p;
-    }
+    const int base = number_base(p);
+    bool digits = base == 8;  // its prefix, the leading 0, is a digit itself
     for (; digit_value(*p) < base; ++p)
         digits = true;
     if (!digits || *p != '\0')
@@ -231,5 +220,16 @@ int option_supply(const char* option, const std::string& value, uint32_t& milliv
         return 1;
     }
     millivolts = static_cast<uint32_t>(mv);
+    return 0;
+}
+
+int option_file(const char* option, const std::string& value, std::string& path,
+                std::string& error)
+{
+    if (value.empty()) {
+        error = std::string(option) + ": the file name is empty";
+        return 1;
+    }
+    path = value;
     return 0;
 }

@@ -28,6 +28,9 @@ struct front_options_record {
 extern front_options_record front_options;
 extern const std::span<const option_row> front_option_rows;
 
+// The row named `name` in `rows`; nullptr when there is none.
+const option_row* option_find(std::span<const option_row> rows, const std::string& name);
+
 // Parses argv[1] on: the shared rows and `own`, as "NAME VALUE" or
 // "NAME=VALUE", up to the first word that does not start with '-' or after
 // "--"; `front_options` starts again from its defaults. 0: `first_word` is
@@ -52,3 +55,8 @@ bool option_number(const char* text, int32_t& value);
 // 0: it is in `millivolts`. 1: `error` says what is wrong in one line.
 int option_supply(const char* option, const std::string& value, uint32_t& millivolts,
                   std::string& error);
+
+// `value` of `option` as a file name: any name but the empty one. 0: it is
+// in `path`. 1: `error` says what is wrong in one line.
+int option_file(const char* option, const std::string& value, std::string& path,
+                std::string& error);

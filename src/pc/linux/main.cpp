@@ -46,11 +46,8 @@ launch run;
 
 int set_port_device(const std::string& value, std::string& error)
 {
-    if (value.empty()) {
-        error = "--port-device: the file name is empty";
+    if (option_file("--port-device", value, run.access.port_device, error) != 0)
         return 1;
-    }
-    run.access.port_device = value;
     run.access.io_instructions = false;
     run.named_device = true;
     return 0;

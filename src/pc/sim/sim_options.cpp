@@ -24,20 +24,9 @@ bool port_number(const std::string& text, int32_t low, uint16_t& address)
     return true;
 }
 
-// A file option's value: any name but the empty one.
-int set_file(std::string& path, const char* option, const std::string& value, std::string& error)
-{
-    if (value.empty()) {
-        error = std::string(option) + ": the file name is empty";
-        return 1;
-    }
-    path = value;
-    return 0;
-}
-
 int set_chip(const std::string& value, std::string& error)
 {
-    return set_file(target->chip_path, "--chip", value, error);
+    return option_file("--chip", value, target->chip_path, error);
 }
 
 int set_bios(const std::string& value, std::string& error)
@@ -115,7 +104,7 @@ int set_chip_supply(const std::string& value, std::string& error)
 
 int set_trace(const std::string& value, std::string& error)
 {
-    return set_file(target->trace_path, "--trace", value, error);
+    return option_file("--trace", value, target->trace_path, error);
 }
 
 // An edge count: 0 or more.
@@ -216,12 +205,11 @@ int sim_options_parse(int argc, char** argv, sim_options& options, std::string& 
 
 bool sim_option_value_name(const std::string& name, const char*& value_name)
 {
-    for (const option_row& row : sim_option_rows)
-        if (row.name != nullptr && name == row.name) {
-            value_name = row.value_name;
-            return true;
-        }
-    return false;
+    const option_row* row = option_find(sim_option_rows, name);
+    if (row == nullptr)
+        return false;
+    value_name = row->value_name;
+    return true;
 }
 
 void sim_options_help(std::FILE* out)
