@@ -19,11 +19,16 @@ void reason_program(const char* argv0)
     program = slash != nullptr ? slash + 1 : argv0;
 }
 
-void report_reason(std::string text)
+std::string one_line(std::string text)
 {
     for (char& c : text)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             c = '?';
+    return text;
+}
+
+void report_reason(const std::string& text)
+{
     std::fflush(stdout);
-    std::fprintf(stderr, "%s: %s\n", program.c_str(), text.c_str());
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), one_line(text).c_str());
 }

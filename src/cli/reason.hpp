@@ -9,6 +9,9 @@
 // invoked by.
 void reason_program(const char* argv0);
 
-// "<program>: <text>" and a newline on stderr; a control character in the
-// text (from a file name, say) shows as '?', so the reason stays one line.
-void report_reason(std::string text);
+// `text` with each control character (from a file name, say) as '?', so
+// that it stays one line.
+std::string one_line(std::string text);
+
+// "<program>: <text>" and a newline on stderr, the text as one_line makes it.
+void report_reason(const std::string& text);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/options.hpp"
+#include "cli/reason.hpp"
 #include "pc/console.hpp"
 #include "pc/pc.hpp"
 #include "pc/pc_machine.hpp"
@@ -37,13 +38,10 @@ struct sim_session {
 sim_session run;
 
 // One line, whatever bytes a quoted value brought along.
-[[noreturn]] void fail(std::string message)
+[[noreturn]] void fail(const std::string& message)
 {
-    for (char& c : message)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            c = '?';
     std::fflush(stdout);
-    std::fprintf(stderr, "lpt1200-sim: %s\n", message.c_str());
+    std::fprintf(stderr, "lpt1200-sim: %s\n", one_line(message).c_str());
     std::_Exit(2);
 }
 
