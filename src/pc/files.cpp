@@ -56,12 +56,6 @@ bool replaceable(const std::string& target)
     return S_ISREG(st.st_mode) && !is_standard_stream(st);
 }
 
-bool exists(const std::string& path)
-{
-    struct stat st = {};
-    return stat(path.c_str(), &st) == 0;
-}
-
 mode_t new_file_mode()
 {
     const mode_t mask = umask(0);
@@ -275,7 +269,13 @@ int file_write_whole(const char* name, std::span<const uint8_t> data)
     err = file_replacement_begin(target, new_file_mode(), r);
     if (err == 0)
         err = file_replacement_commit(r, data);
-    if ((err == EACCES || err == EPERM) && exists(target))
+    if ((err == EACCES || err == EPERM) && file_exists(target))
         return write_directly(target.c_str(), data);
     return err;
+}
+
+bool file_exists(const std::string& path)
+{
+    struct stat st = {};
+    return stat(path.c_str(), &st) == 0;
 }

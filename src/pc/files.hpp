@@ -23,6 +23,9 @@ int file_open_regular(const char* name, std::FILE*& file);
 // followed (a relative link from the link's own folder). 0 or an errno value.
 int file_final_target(const std::string& path, std::string& target);
 
+// True when `path` names anything, at the end of any symbolic links.
+bool file_exists(const std::string& path);
+
 // The folder that holds `path`: "." for a bare name.
 std::string file_folder(const std::string& path);
 

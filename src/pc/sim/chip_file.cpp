@@ -119,16 +119,6 @@ int fail(std::string& error, const std::string& text)
     return 1;
 }
 
-int read_error(const std::string& path, int err, std::string& error)
-{
-    return fail(error, "cannot read chip file " + path + ": " + std::strerror(err));
-}
-
-int write_error(const std::string& path, int err, std::string& error)
-{
-    return fail(error, "cannot write chip file " + path + ": " + std::strerror(err));
-}
-
 // Reads up to `buf`'s size; 0 or an errno value.
 int read_all(int fd, std::span<uint8_t> buf, size_t& size)
 {
@@ -174,6 +164,16 @@ std::string home_dir()
 
 }  // namespace
 
+int chip_file_read_error(const std::string& path, int err, std::string& error)
+{
+    return fail(error, "cannot read chip file " + path + ": " + std::strerror(err));
+}
+
+int chip_file_write_error(const std::string& path, int err, std::string& error)
+{
+    return fail(error, "cannot write chip file " + path + ": " + std::strerror(err));
+}
+
 int chip_file_parse(std::span<const uint8_t> data, chip_state& state, std::string& error)
 {
     std::string text;
@@ -198,7 +198,7 @@ int chip_file_load(const std::string& path, chip_state& state, std::string& erro
         return 0;
     }
     if (fd < 0)
-        return read_error(path, errno, error);
+        return chip_file_read_error(path, errno, error);
     const int status = chip_file_read(fd, path, state, error);
     close(fd);
     return status;
@@ -212,7 +212,7 @@ int chip_file_read(int fd, const std::string& path, chip_state& state, std::stri
     if (err == NOT_REGULAR)
         return fail(error, "cannot read chip file " + path + ": not a regular file");
     if (err != 0)
-        return read_error(path, err, error);
+        return chip_file_read_error(path, err, error);
     if (size > FILE_SIZE)
         return fail(error, "chip file " + path + " is damaged: longer than " + std::to_string(FILE_SIZE) + " bytes");
     std::string what;
@@ -241,10 +241,10 @@ int chip_file_save(const std::string& path, const chip_state& state, std::string
     if (err == 0)
         err = file_replacement_begin(target, CHIP_FILE_MODE, replacement);
     if (err != 0)
-        return write_error(path, err, error);
+        return chip_file_write_error(path, err, error);
     const chip_file_bytes bytes = chip_file_encode(state);
     err = file_replacement_commit(replacement, bytes);
-    return err == 0 ? 0 : write_error(path, err, error);
+    return err == 0 ? 0 : chip_file_write_error(path, err, error);
 }
 
 std::string chip_file_default_path()

@@ -36,5 +36,10 @@ int chip_file_parse(std::span<const uint8_t> data, chip_state& state, std::strin
 // mode kept. 1: not saved, `error` says why; an existing file is left as it was.
 int chip_file_save(const std::string& path, const chip_state& state, std::string& error);
 
+// "cannot read chip file PATH: <what errno `err` says>" (or write) in
+// `error`; 1.
+int chip_file_read_error(const std::string& path, int err, std::string& error);
+int chip_file_write_error(const std::string& path, int err, std::string& error);
+
 // $XDG_STATE_HOME/lpt1200/chip, else ~/.local/state/lpt1200/chip.
 std::string chip_file_default_path();

@@ -39,12 +39,12 @@ int fail(std::string& error, const std::string& text)
 
 int read_error(int err, std::string& error)
 {
-    return fail(error, "cannot read chip file " + session.path + ": " + std::strerror(err));
+    return chip_file_read_error(session.path, err, error);
 }
 
 int write_error(int err, std::string& error)
 {
-    return fail(error, "cannot write chip file " + session.path + ": " + std::strerror(err));
+    return chip_file_write_error(session.path, err, error);
 }
 
 bool is_open_as(int fd, const std::string& path)
@@ -81,12 +81,6 @@ int open_target(int& fd, std::string& error)
                            std::strerror(err) + ")");
 }
 
-bool exists(const std::string& path)
-{
-    struct stat st = {};
-    return stat(path.c_str(), &st) == 0;
-}
-
 int lock(int fd, std::FILE* notices, bool& told)
 {
     if (flock(fd, LOCK_EX | LOCK_NB) == 0)
@@ -104,7 +98,7 @@ int lock(int fd, std::FILE* notices, bool& told)
 }
 
 bool still_named(int fd) { return is_open_as(fd, session.target); }
-bool still_missing(int) { return !exists(session.target); }
+bool still_missing(int) { return !file_exists(session.target); }
 
 // Locks `fd` and keeps it as the session's when `still` holds once the
 // lock is had; else closes it. 0, EAGAIN to look again, or 1.
