@@ -18,17 +18,21 @@
 
 namespace {
 
+// The names a read file is saved as Intel HEX under.
 const char* const HEX_NAMES[] = {".hex", ".ihx", ".ihex"};
 
-// Names a user gives only to Intel HEX: one that does not parse is refused
-// rather than written to the chip as text.
-const char* const HEX_ONLY_NAMES[] = {".hex", ".ihx", ".ihex", ".eep"};
-
-template <size_t N>
-bool named_as(const char* file_name, const char* const (&extensions)[N])
+bool named_as_hex(const char* file_name)
 {
-    return std::any_of(std::begin(extensions), std::end(extensions),
+    return std::any_of(std::begin(HEX_NAMES), std::end(HEX_NAMES),
                        [&](const char* extension) { return name_ends_with(file_name, extension); });
+}
+
+// Names a user gives only to Intel HEX (an EEPROM image's .eep besides the
+// others): one that does not parse is refused rather than written to the chip
+// as text.
+bool named_only_hex(const char* file_name)
+{
+    return named_as_hex(file_name) || name_ends_with(file_name, ".eep");
 }
 
 std::string system_reason(int error) { return std::strerror(error); }
@@ -91,7 +95,7 @@ image_status read_image(std::FILE* file, const char* file_name, uint16_t region_
         const hex_result hex = hex_read(file, region_size, map, reason);
         if (hex == HEX_OK)
             return IMAGE_OK;
-        if (hex == HEX_REFUSED || named_as(file_name, HEX_ONLY_NAMES))
+        if (hex == HEX_REFUSED || named_only_hex(file_name))
             return IMAGE_CANT_READ;
     }
     if (first == EOF && std::ferror(file)) {
@@ -119,7 +123,7 @@ image_status image_load(const char* file_name, uint16_t region_size, uint16_t ad
 int image_save(std::span<const uint8_t> buffer, uint16_t adr0, const char* file_name,
                std::string& reason)
 {
-    const std::string bytes = named_as(file_name, HEX_NAMES)
+    const std::string bytes = named_as_hex(file_name)
                                   ? hex_format(buffer, adr0)
                                   : std::string(buffer.begin(), buffer.end());
     const int error = file_write_whole(
