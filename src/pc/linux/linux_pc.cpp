@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr unsigned REGISTER_COUNT = 3;
-
 }  // namespace
 
 linux_pc::linux_pc(const lpt_table& ports) : pc_board(ports), start_ns(monotonic_ns()) {}
@@ -27,7 +25,7 @@ uint64_t linux_pc::now_ticks() const { return ticks_from_ns(monotonic_ns() - sta
 bool linux_pc::is_register(uint16_t address) const
 {
     return io != nullptr && !pit_decodes(address) &&
-           static_cast<uint16_t>(address - base) < REGISTER_COUNT;
+           static_cast<uint16_t>(address - base) < PORT_REGISTERS;
 }
 
 void linux_pc::port_out(uint16_t address, uint8_t value)

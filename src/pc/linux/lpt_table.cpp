@@ -4,23 +4,15 @@
 
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <unistd.h>
+
+#include "pc/linux/kernel_files.hpp"
 
 namespace {
 
 constexpr off_t BIOS_LPT_TABLE = 0x408;
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
-
-std::string read_text(const std::filesystem::path& path)
-{
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 }  // namespace
 
@@ -54,7 +46,7 @@ bool parport_base(const std::string& root, unsigned n, uint16_t& base)
 {
     const std::filesystem::path file = std::filesystem::path(root) / "proc/sys/dev/parport" /
                                        ("parport" + std::to_string(n)) / "base-addr";
-    return parse_base_addr(read_text(file), base);
+    return parse_base_addr(kernel_text(file), base);
 }
 
 lpt_table bios_lpt_table(const std::string& root)

@@ -8,10 +8,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <unistd.h>
 
+#include "pc/linux/kernel_files.hpp"
 #include "pc/pit8254.hpp"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -19,8 +18,6 @@
 #endif
 
 namespace {
-
-constexpr unsigned REGISTER_COUNT = 3;
 
 // The mode the lockdown file marks as in force: "none [integrity] confidentiality".
 std::string lockdown_mode(const std::string& text)
@@ -40,17 +37,14 @@ bool lockdown_active(const std::string& text)
 
 std::string read_lockdown(const std::string& root)
 {
-    std::ifstream in(std::filesystem::path(root) / "sys/kernel/security/lockdown");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return kernel_text(std::filesystem::path(root) / "sys/kernel/security/lockdown");
 }
 
 // 0, or the errno of the first ioperm refused.
 int request_ports(uint16_t base)
 {
 #if defined(__x86_64__) || defined(__i386__)
-    for (unsigned i = 0; i < REGISTER_COUNT; ++i) {
+    for (unsigned i = 0; i < PORT_REGISTERS; ++i) {
         const auto address = static_cast<uint16_t>(base + i);
         if (!pit_decodes(address) && ioperm(address, 1, 1) != 0)
             return errno;
@@ -90,7 +84,7 @@ std::string failure_message(const port_access_config& config, uint16_t base,
 {
     const std::string lockdown = read_lockdown(config.root);
     const access_cause cause = access_failure_cause(instruction_error, device_error, lockdown);
-    const auto last = static_cast<uint16_t>(base + REGISTER_COUNT - 1);
+    const auto last = static_cast<uint16_t>(base + PORT_REGISTERS - 1);
     std::string message = "no access to the I/O ports " + hex_address(base) + " to " + hex_address(last) + ": " +
                           failure_reason(cause, config, instruction_error, device_error, lockdown);
     if (cause == ACCESS_LOCKDOWN)

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <memory>
 
+// A parallel port's registers: data, status and control, from its base on.
+constexpr unsigned PORT_REGISTERS = 3;
+
 class port_io {
 public:
     virtual ~port_io() = default;

@@ -5,34 +5,25 @@
 #include "pc/linux/port_policy.hpp"
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <sys/auxv.h>
 #include <unistd.h>
 
+#include "pc/linux/kernel_files.hpp"
 #include "pc/linux/lpt_table.hpp"
 #include "pc/linux/parport_claim.hpp"
 #include "pc/linux/port_access.hpp"
 
 namespace {
 
-constexpr unsigned REGISTER_COUNT = 3;
 constexpr unsigned LAST_PORT = 0xFFFF;
 constexpr unsigned SYSTEM_BOARD_END = 0x00FF;
 constexpr unsigned PCI_CONFIG_FIRST = 0x0CF8;
 constexpr unsigned PCI_CONFIG_LAST = 0x0CFF;
 
-unsigned last_register(uint16_t base) { return base + REGISTER_COUNT - 1u; }
+unsigned last_register(uint16_t base) { return base + PORT_REGISTERS - 1u; }
 
 std::string registers(uint16_t base) { return hex_address(base) + " to " + hex_address(last_register(base)); }
-
-std::string read_text(const std::filesystem::path& path)
-{
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 int hex_digit(char c)
 {
@@ -111,7 +102,7 @@ bool ioports_list_parport(const std::string& text, uint16_t base)
 bool listed_parallel_port(const std::string& root, uint16_t base)
 {
     return !parport_device_for(root, base).empty() ||
-           ioports_list_parport(read_text(std::filesystem::path(root) / "proc/ioports"), base) ||
+           ioports_list_parport(kernel_text(std::filesystem::path(root) / "proc/ioports"), base) ||
            in_bios_table(root, base);
 }
 
