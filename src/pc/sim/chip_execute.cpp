@@ -10,12 +10,6 @@ namespace {
 
 constexpr uint8_t SIGNATURE[4] = {0x1E, 0x90, 0x01, 0xFF};
 
-std::string hex2(unsigned value)
-{
-    static const char DIGITS[] = "0123456789ABCDEF";
-    return std::string{DIGITS[(value >> 4) & 0x0F], DIGITS[value & 0x0F]};
-}
-
 // The part of `size` bytes an erase `elapsed_ns` into its `least_ns` has
 // reached, in address order.
 unsigned erased_part(unsigned size, uint64_t elapsed_ns, uint64_t least_ns)
@@ -34,7 +28,7 @@ void at90s1200::impl::complete(uint64_t t)
     if (log.wanted()) {
         text = describe(frame);
         if (is_read(op))
-            text += " -> 0x" + hex2(read_data);
+            text += " -> 0x" + chip_hex(read_data, 2);
     }
     const bool was_enabled = echo_armed;
     const std::string why = refusal(op);
@@ -143,7 +137,7 @@ bool at90s1200::impl::write_memory(chip_op op, std::string& text)
     uint8_t& cell = flash ? state.flash[flash_index(frame)] : state.eeprom[eeprom_index(frame)];
     cell = flash ? static_cast<uint8_t>(cell & value) : value;
     if (cell != value)
-        text += " (stored 0x" + hex2(cell) + ")";
+        text += " (stored 0x" + chip_hex(cell, 2) + ")";
     return true;
 }
 

@@ -39,6 +39,9 @@ unsigned signature_index(const frame_bytes& b);
 bool programs_lb1(const frame_bytes& b);
 bool programs_lb2(const frame_bytes& b);
 
+// `value` in `digits` upper-case hexadecimal digits, as the log writes it.
+std::string chip_hex(unsigned value, int digits);
+
 // "20 00 05 55 Read Program Memory word 0x005 low", followed, when bits the
 // table fixes are not as fixed, by " (byte 1 bit 0 should be 0)".
 std::string describe(const frame_bytes& b);
