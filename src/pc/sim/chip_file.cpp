@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -253,4 +254,10 @@ std::string chip_file_default_path()
     if (state_home != nullptr && state_home[0] == '/')
         return std::string(state_home) + "/lpt1200/chip";
     return home_dir() + "/.local/state/lpt1200/chip";
+}
+
+void chip_file_make_default_folder(const std::string& path)
+{
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
 }

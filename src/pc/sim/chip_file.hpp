@@ -43,3 +43,8 @@ int chip_file_write_error(const std::string& path, int err, std::string& error);
 
 // $XDG_STATE_HOME/lpt1200/chip, else ~/.local/state/lpt1200/chip.
 std::string chip_file_default_path();
+
+// The default place is ours to make: the folders of `path` (the default
+// path) are created as far as they are missing. A path the user gave must
+// exist as it is.
+void chip_file_make_default_folder(const std::string& path);

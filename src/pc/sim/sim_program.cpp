@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,14 +44,6 @@ sim_session run;
     std::_Exit(2);
 }
 
-// The default place is ours to make; a path the user gave must exist.
-void make_default_directory()
-{
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(run.chip_path).parent_path(),
-                                        ignored);
-}
-
 // Runs after the time base's removal, as the exit duties' order says.
 void finish_at_exit()
 {
@@ -76,7 +67,7 @@ void load_chip()
     run.chip_path =
         run.options.chip_path.empty() ? chip_file_default_path() : run.options.chip_path;
     if (run.options.chip_path.empty())
-        make_default_directory();
+        chip_file_make_default_folder(run.chip_path);
     std::string error;
     if (chip_session_open(run.chip_path, run.state, stderr, "lpt1200-sim", error) != 0)
         fail(error);

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <sys/io.h>
@@ -19,6 +18,7 @@
 #include <unistd.h>
 
 #include "pc/pc_timer.hpp"
+#include "pc/sim/chip_file.hpp"
 #include "pc/sim/chip_session.hpp"
 #include "pc/trap/trap_config.hpp"
 #include "pc/trap/trap_decode.hpp"
@@ -94,11 +94,8 @@ void save_at_exit()
 // and a simulated one on the same chip file take turns.
 void open_chip()
 {
-    if (run->config.chip_default) {
-        std::error_code ignored;
-        std::filesystem::create_directories(
-            std::filesystem::path(run->config.chip_path).parent_path(), ignored);
-    }
+    if (run->config.chip_default)
+        chip_file_make_default_folder(run->config.chip_path);
     std::string error;
     if (chip_session_open(run->config.chip_path, run->state, stderr, "lpt1200-port-trap", error) != 0)
         fail(error);
