@@ -26,9 +26,14 @@ void connector::drive(uint64_t time_ns, uint16_t levels)
         settle(time_ns, changed);
 }
 
+// An output says so after every change of the chip's pins, mostly with
+// nothing new: then nothing can change.
 void connector::pull_low(uint64_t time_ns, uint16_t line, bool low)
 {
-    pulled = static_cast<uint16_t>(low ? pulled | line : pulled & ~line);
+    const auto now_pulled = static_cast<uint16_t>(low ? pulled | line : pulled & ~line);
+    if (now_pulled == pulled)
+        return;
+    pulled = now_pulled;
     settle(time_ns, line);
 }
 
