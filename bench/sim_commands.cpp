@@ -13,6 +13,7 @@
 
 #include "floor_model.hpp"
 #include "support/child_process.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 
@@ -60,21 +61,6 @@ struct row {
     std::string problem;  // empty when the run went as it should
 };
 
-struct scratch_dir {
-    std::filesystem::path path;
-    scratch_dir()
-    {
-        std::string name =
-            (std::filesystem::temp_directory_path() / "lpt1200-bench-XXXXXX").string();
-        path = mkdtemp(name.data()) != nullptr ? name : "";
-    }
-    ~scratch_dir()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-};
-
 void write_pattern(const std::filesystem::path& file, unsigned size, unsigned seed)
 {
     std::ofstream out(file, std::ios::binary);
@@ -111,10 +97,10 @@ std::string log_problem(const child_result& run)
     return "";
 }
 
-std::vector<std::string> sim_argv(const std::string& sim, const scratch_dir& dir,
+std::vector<std::string> sim_argv(const std::string& sim, const temp_dir& dir,
                                   const bench_command& command, bool log)
 {
-    std::vector<std::string> argv = {sim, "--chip", (dir.path / "chip").string()};
+    std::vector<std::string> argv = {sim, "--chip", dir.file("chip")};
     if (log)
         argv.push_back("--log");
     argv.insert(argv.end(), command.options.begin(), command.options.end());
@@ -125,12 +111,12 @@ std::vector<std::string> sim_argv(const std::string& sim, const scratch_dir& dir
 
 // One run with --log for the virtual time; the wall time and the memory come
 // from runs without it, as a user runs the program.
-row measure(const std::string& sim, const scratch_dir& dir, const bench_command& command)
+row measure(const std::string& sim, const temp_dir& dir, const bench_command& command)
 {
     row result;
     result.least_ns = floor_ns(run_floor(command.shape), IO_TIME_NS);
     child_result logged =
-        child_process_run(sim_argv(sim, dir, command, true), {.cwd = dir.path.string()});
+        child_process_run(sim_argv(sim, dir, command, true), {.cwd = dir.path});
     result.problem = log_problem(logged);
     result.virtual_ns = end_of_run_ns(logged.err);
     if (result.problem.empty() && result.virtual_ns < 0)
@@ -138,7 +124,7 @@ row measure(const std::string& sim, const scratch_dir& dir, const bench_command&
     std::vector<double> walls;
     for (int i = 0; i < WALL_RUNS && result.problem.empty(); ++i) {
         child_result run =
-            child_process_run(sim_argv(sim, dir, command, false), {.cwd = dir.path.string()});
+            child_process_run(sim_argv(sim, dir, command, false), {.cwd = dir.path});
         if (run.status != 0)
             result.problem = "exit status " + std::to_string(run.status);
         walls.push_back(run.wall_s);
@@ -153,14 +139,14 @@ row measure(const std::string& sim, const scratch_dir& dir, const bench_command&
 // A run that lists the ports and ends before the time base: what every run
 // pays for starting the process and loading (and saving, when it changed)
 // the chip file.
-row measure_list(const std::string& sim, const scratch_dir& dir)
+row measure_list(const std::string& sim, const temp_dir& dir)
 {
     const bench_command list = {"?", {}, {"?"}, {0, 0, 0}};
     row result;
     std::vector<double> walls;
     for (int i = 0; i < WALL_RUNS; ++i) {
         const child_result run =
-            child_process_run(sim_argv(sim, dir, list, false), {.cwd = dir.path.string()});
+            child_process_run(sim_argv(sim, dir, list, false), {.cwd = dir.path});
         if (run.status != 0)
             result.problem = "exit status " + std::to_string(run.status);
         walls.push_back(run.wall_s);
@@ -264,13 +250,9 @@ std::vector<goal> goals_of(const std::vector<row>& rows, const row& list)
 int main(int argc, char** argv)
 {
     std::string sim = argc > 1 ? argv[1] : LPT1200_SIM_PATH;
-    scratch_dir dir;
-    if (dir.path.empty()) {
-        std::fprintf(stderr, "bench_commands: cannot make a scratch directory\n");
-        return 1;
-    }
-    write_pattern(dir.path / "flash.bin", 1024, 11);
-    write_pattern(dir.path / "eeprom.bin", 64, 5);
+    temp_dir dir;
+    write_pattern(dir.file("flash.bin"), 1024, 11);
+    write_pattern(dir.file("eeprom.bin"), 64, 5);
 
     std::printf("Simulator, %llu ns per port access; wall time of %d runs: the median and "
                 "the fastest\n\n",
