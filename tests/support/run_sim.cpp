@@ -11,6 +11,8 @@ std::vector<std::string> sim_argv(const std::vector<std::string>& args)
     return argv;
 }
 
+}  // namespace
+
 size_t occurrences(const std::string& text, const std::string& part)
 {
     size_t n = 0;
@@ -18,8 +20,6 @@ size_t occurrences(const std::string& text, const std::string& part)
         ++n;
     return n;
 }
-
-}  // namespace
 
 sim_run run_sim(const std::vector<std::string>& args, const std::vector<std::string>& env,
                 const std::string& cwd)

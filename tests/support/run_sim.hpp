@@ -9,6 +9,10 @@
 
 using sim_run = child_result;
 
+// How often `part` stands in `text`, the copies not overlapping: a log
+// line counted in a run's output.
+size_t occurrences(const std::string& text, const std::string& part);
+
 // Runs lpt1200-sim with `args` (options, then the programmer's words) and no
 // standard input, adding `env` ("NAME=value", replacing a variable of that
 // name) to this process's environment, in the directory `cwd` when non-empty.

@@ -24,14 +24,6 @@ namespace {
 constexpr unsigned WRITES_BEFORE_SIGNAL = 100;
 const std::string WRITE_LOGGED = "Write Program Memory";
 
-size_t occurrences(const std::string& text, const std::string& part)
-{
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
-
 std::vector<uint8_t> image(size_t size)
 {
     std::vector<uint8_t> data(size);

@@ -37,14 +37,6 @@ bytes random_bytes(size_t size, unsigned seed)
 }
 
 
-size_t occurrences(const std::string& text, const std::string& part)
-{
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
-
 std::string joined(const std::vector<std::string>& words)
 {
     std::string text;
