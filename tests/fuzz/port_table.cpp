@@ -10,13 +10,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "pc/linux/lpt_table.hpp"
 #include "scratch_dir.hpp"
+#include "support/files.hpp"
 
 namespace {
 
@@ -88,12 +88,6 @@ std::vector<std::string> fields_of(const std::string& input)
     return fields;
 }
 
-void write_file(const std::filesystem::path& path, const std::string& bytes)
-{
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 // The parport files where any gives a base; else the BIOS area, whose file
 // here holds the table at its real offset when six bytes were given.
 void check_table(const std::string& input)
@@ -106,11 +100,12 @@ void check_table(const std::string& input)
     for (unsigned n = 0; n < 4; ++n) {
         const std::string parport = "parport" + std::to_string(n);
         if (!fields[n].empty())
-            write_file(root / "proc/sys/dev/parport" / parport / "base-addr", fields[n]);
+            write_text_making_folders(root / "proc/sys/dev/parport" / parport / "base-addr",
+                                      fields[n]);
         any = model_base_addr(fields[n], expected[n]) || any;
     }
     const std::string& bios = fields[4];
-    write_file(root / "dev/mem", std::string(BIOS_TABLE_AT, '\0') + bios);
+    write_text_making_folders(root / "dev/mem", std::string(BIOS_TABLE_AT, '\0') + bios);
     if (!any)
         expected = bios.size() >= 6 ? model_bios_area(reinterpret_cast<const uint8_t*>(bios.data()))
                                     : lpt_table{};

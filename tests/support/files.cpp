@@ -1,6 +1,7 @@
 // Binary streams throughout: the bytes on disk are the bytes in memory.
 #include "support/files.hpp"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -27,4 +28,11 @@ bool write_text(const std::string& path, const std::string& text)
 bool write_bytes(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     return write_text(path, std::string(bytes.begin(), bytes.end()));
+}
+
+bool write_text_making_folders(const std::string& path, const std::string& text)
+{
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+    return write_text(path, text);
 }

@@ -14,12 +14,6 @@
 
 namespace {
 
-void write_file(const std::string& path, const std::string& content)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    ASSERT_TRUE(write_text(path, content));
-}
-
 std::string base_addr_file(const temp_dir& root, unsigned n)
 {
     return root.path + "/proc/sys/dev/parport/parport" + std::to_string(n) + "/base-addr";
@@ -80,7 +74,8 @@ TEST(lpt_table, bios_area_words_are_little_endian)
 TEST(lpt_table, the_word_after_lpt3_is_no_port)
 {
     temp_dir root;
-    write_file(root.file("dev/mem"), memory_image({0x378, 0, 0, 0x9FC0}));
+    ASSERT_TRUE(
+        write_text_making_folders(root.file("dev/mem"), memory_image({0x378, 0, 0, 0x9FC0})));
     EXPECT_EQ(lpt_table_read(root.path), (lpt_table{0x378, 0, 0, 0}));
 }
 
@@ -110,9 +105,11 @@ TEST(lpt_table, the_kernels_ports_first_then_the_bios_area_then_nothing)
         SCOPED_TRACE(c.name);
         temp_dir root;
         for (const auto& [n, text] : c.base_addr)
-            write_file(base_addr_file(root, n), text);
-        if (c.memory)
-            write_file(root.file("dev/mem"), memory_image({0x3BC, 0x278, 0, 0}, c.memory_size));
+            ASSERT_TRUE(write_text_making_folders(base_addr_file(root, n), text));
+        if (c.memory) {
+            const std::string memory = memory_image({0x3BC, 0x278, 0, 0}, c.memory_size);
+            ASSERT_TRUE(write_text_making_folders(root.file("dev/mem"), memory));
+        }
         EXPECT_EQ(lpt_table_read(root.path), c.expected);
     }
 }
@@ -120,7 +117,7 @@ TEST(lpt_table, the_kernels_ports_first_then_the_bios_area_then_nothing)
 TEST(lpt_table, parport_base_reads_one_port)
 {
     temp_dir root;
-    write_file(base_addr_file(root, 7), "636\t1660\n");
+    ASSERT_TRUE(write_text_making_folders(base_addr_file(root, 7), "636\t1660\n"));
     uint16_t base = 0;
     EXPECT_TRUE(parport_base(root.path, 7, base));
     EXPECT_EQ(base, 0x27C);

@@ -14,12 +14,6 @@
 
 namespace {
 
-void write_file(const std::string& path, const std::string& content)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    ASSERT_TRUE(write_text(path, content));
-}
-
 TEST(port_policy, bases_that_touch_the_system_board_pci_or_wrap_are_refused_to_everyone)
 {
     const struct {
@@ -106,7 +100,7 @@ TEST(port_policy, privileges_from_the_file_drive_only_listed_parallel_ports)
     for (const auto& listing : listings) {
         SCOPED_TRACE(listing.name);
         temp_dir root;
-        write_file(root.file(listing.file), listing.content);
+        ASSERT_TRUE(write_text_making_folders(root.file(listing.file), listing.content));
         const uint16_t listed = listing.content == bios ? 0x278 : 0x378;
         const uint16_t other = listed == 0x378 ? 0x278 : 0x378;
         std::string message;
@@ -122,7 +116,7 @@ TEST(port_policy, privileges_from_the_file_drive_only_listed_parallel_ports)
 TEST(port_policy, a_listed_port_on_reserved_addresses_is_still_refused)
 {
     temp_dir root;
-    write_file(root.file("proc/ioports"), "0060-0066 : parport0\n");
+    ASSERT_TRUE(write_text_making_folders(root.file("proc/ioports"), "0060-0066 : parport0\n"));
     std::string message;
     EXPECT_EQ(port_policy_check(root.path, 0x64, true, message), 1);
     EXPECT_NE(message.find("system board"), std::string::npos) << message;
