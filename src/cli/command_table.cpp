@@ -6,30 +6,30 @@
 #include <cstring>
 #include <iterator>
 
-#include "device/memory.hpp"
+#include "pc/text.hpp"
 
 // Sized by its rows, so that a row too few or too many is an error here
 // instead of a zero row at the end.
 const cmd_entry command_table[] = {
-    {"erase", 2, 0, CMD_ERASE_CHIP, 0},
-    {"ec", 2, 0, CMD_ERASE_CHIP, 0},
-    {"ef", 2, 0, CMD_ERASE_EF, FLASH_SIZE},
-    {"ee", 2, 0, CMD_ERASE_EEPROM, EEPROM_SIZE},
-    {"wf", 2, 1, CMD_WRITE_FLASH, FLASH_SIZE},
-    {"we", 2, 1, CMD_WRITE_EEPROM, EEPROM_SIZE},
-    {"rf", 2, 1, CMD_READ_FLASH, FLASH_SIZE},
-    {"re", 2, 1, CMD_READ_EEPROM, EEPROM_SIZE},
-    {"vf", 2, 1, CMD_VERIFY_FLASH, FLASH_SIZE},
-    {"ve", 2, 1, CMD_VERIFY_EEPROM, EEPROM_SIZE},
-    {"lw", 2, 0, CMD_LOCK_WRITE, 0},
-    {"lr", 2, 0, CMD_LOCK_READ_WRITE, 0},
-    {"sign", 1, 0, CMD_SIGNATURE, 0},
-    {"check", 1, 0, CMD_CHECK, 0},
-    {"rst", 2, 0, CMD_RESET, 0},
+    {"erase", 2, 0, CMD_ERASE_CHIP, NO_MEMORY, 0},
+    {"ec", 2, 0, CMD_ERASE_CHIP, NO_MEMORY, 0},
+    {"ef", 2, 0, CMD_ERASE_EF, EEPROM_MEMORY, FLASH_SIZE},
+    {"ee", 2, 0, CMD_ERASE_EEPROM, EEPROM_MEMORY, EEPROM_SIZE},
+    {"wf", 2, 1, CMD_WRITE_FLASH, FLASH_MEMORY, FLASH_SIZE},
+    {"we", 2, 1, CMD_WRITE_EEPROM, EEPROM_MEMORY, EEPROM_SIZE},
+    {"rf", 2, 1, CMD_READ_FLASH, FLASH_MEMORY, FLASH_SIZE},
+    {"re", 2, 1, CMD_READ_EEPROM, EEPROM_MEMORY, EEPROM_SIZE},
+    {"vf", 2, 1, CMD_VERIFY_FLASH, FLASH_MEMORY, FLASH_SIZE},
+    {"ve", 2, 1, CMD_VERIFY_EEPROM, EEPROM_MEMORY, EEPROM_SIZE},
+    {"lw", 2, 0, CMD_LOCK_WRITE, NO_MEMORY, 0},
+    {"lr", 2, 0, CMD_LOCK_READ_WRITE, NO_MEMORY, 0},
+    {"sign", 1, 0, CMD_SIGNATURE, NO_MEMORY, 0},
+    {"check", 1, 0, CMD_CHECK, NO_MEMORY, 0},
+    {"rst", 2, 0, CMD_RESET, NO_MEMORY, 0},
 };
 static_assert(std::size(command_table) == COMMAND_COUNT, "a row for every command");
 
-cmd_request_record cmd_request = {CMD_SYNTAX_ERROR, nullptr, 0, 0};
+cmd_request_record cmd_request = {CMD_SYNTAX_ERROR, NO_MEMORY, nullptr, 0, 0};
 
 namespace {
 
@@ -79,12 +79,13 @@ cmd_code lookup(std::span<char* const> words)
         return CMD_SYNTAX_ERROR;
     const size_t args = entry->file_args;
     cmd_request.file_name = args == 1 ? words[1] : nullptr;
-    if (entry->region_size == 0)
+    cmd_request.memory = entry->memory;
+    if (entry->bound == 0)
         return entry->code;
     cmd_request.adr0 = words.size() > 1 + args ? low_16(words[1 + args]) : 0;
-    if (cmd_request.adr0 > entry->region_size - 1)
+    if (cmd_request.adr0 > entry->bound - 1)
         return CMD_RANGE_ERROR;
-    cmd_request.num = static_cast<uint16_t>(entry->region_size - cmd_request.adr0);
+    cmd_request.num = static_cast<uint16_t>(entry->bound - cmd_request.adr0);
     if (words.size() > 2 + args) {
         const uint16_t v = low_16(words[2 + args]);
         if (v < cmd_request.num)
@@ -123,17 +124,6 @@ int32_t parse_number(const char* word, const char** end)
         return magnitude > -static_cast<int64_t>(INT32_MIN) ? INT32_MIN
                                                            : static_cast<int32_t>(-magnitude);
     return magnitude > INT32_MAX ? INT32_MAX : static_cast<int32_t>(magnitude);
-}
-
-int digit_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A' + 10;
-    return 36;
 }
 
 void lower_case(char* word)

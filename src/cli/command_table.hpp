@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <span>
 
+#include "device/memory.hpp"
+
 enum cmd_code : int {
     CMD_ERASE_CHIP = 1,
     CMD_WRITE_FLASH = 2,
@@ -24,12 +26,15 @@ enum cmd_code : int {
     CMD_RANGE_ERROR = 21,
 };
 
+// A row per command word: the memory its addresses are in and the bound
+// they keep below, so that a command or a part is a row more, not a case.
 struct cmd_entry {
     const char* keyword;
     unsigned match_len;
     unsigned file_args;
     cmd_code code;
-    uint16_t region_size;  // 0: the command has no address range
+    chip_memory memory;  // NO_MEMORY: the command names none
+    uint16_t bound;      // 0: the command has no address range
 };
 
 constexpr unsigned COMMAND_COUNT = 15;
@@ -37,6 +42,7 @@ extern const cmd_entry command_table[COMMAND_COUNT];
 
 struct cmd_request_record {
     cmd_code code;
+    chip_memory memory;     // the row's
     const char* file_name;  // nullptr when the command takes no file
     uint16_t adr0;
     uint16_t num;
@@ -56,10 +62,6 @@ int32_t parse_number(const char* word, const char** end);
 // The base the number at `p` is written in by its prefix (0x, 0b, a leading
 // 0, else decimal), `p` moved past the prefix.
 int number_base(const char*& p);
-
-// The value of an ASCII digit or letter as a digit of a number (0 to 35),
-// 36 for any other byte.
-int digit_value(char c);
 
 // Letters A to Z become a to z in place; every other byte stays.
 void lower_case(char* word);

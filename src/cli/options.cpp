@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "cli/command_table.hpp"
+#include "pc/text.hpp"
 
 front_options_record front_options;
 

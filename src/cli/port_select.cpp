@@ -10,6 +10,7 @@
 #include "cli/reason.hpp"
 #include "link/port_lines.hpp"
 #include "pc/pc.hpp"
+#include "pc/text.hpp"
 
 namespace {
 
@@ -65,12 +66,8 @@ uint16_t numbered_port(const char* word)
 std::string table_text()
 {
     std::string text;
-    for (unsigned n = 1; n <= 4; ++n) {
-        char entry[16];
-        std::snprintf(entry, sizeof entry, "%sLPT%u %.4X", n > 1 ? ", " : "", n,
-                      static_cast<unsigned>(lpt_base_table(n)));
-        text += entry;
-    }
+    for (unsigned n = 1; n <= 4; ++n)
+        text += (n > 1 ? ", LPT" : "LPT") + std::to_string(n) + " " + hex_text(lpt_base_table(n), 4);
     return text;
 }
 
@@ -135,7 +132,7 @@ uint16_t select_port(const char* word)
 void list_ports()
 {
     for (unsigned n = 1; n <= 4; ++n)
-        std::printf("\n\tLPT%u: %.4X", n, static_cast<unsigned>(lpt_base_table(n)));
+        std::printf("\n\tLPT%u: %s", n, hex_text(lpt_base_table(n), 4).c_str());
     std::printf("\n");
 }
 

@@ -9,6 +9,15 @@ constexpr uint16_t FLASH_SIZE = 1024;
 constexpr uint16_t EEPROM_SIZE = 64;
 constexpr uint8_t REGION_FLASH = 0x00;
 constexpr uint8_t REGION_EEPROM = 0x80;
+
+// A memory of the chip: the region its instructions carry, and its size.
+struct chip_memory {
+    uint8_t region;
+    uint16_t size;
+};
+constexpr chip_memory FLASH_MEMORY = {REGION_FLASH, FLASH_SIZE};
+constexpr chip_memory EEPROM_MEMORY = {REGION_EEPROM, EEPROM_SIZE};
+constexpr chip_memory NO_MEMORY = {REGION_FLASH, 0};
 // What an erased byte of either memory reads.
 constexpr uint8_t ERASED_BYTE = 0xFF;
 

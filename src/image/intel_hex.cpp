@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "pc/text.hpp"
+
 namespace {
 
 enum record_type : uint8_t {
@@ -44,29 +46,18 @@ struct hex_reading {
     image_map map;
 };
 
-char hex_digit(unsigned value) { return "0123456789ABCDEF"[value & 0x0F]; }
+// The low byte of `value`: a checksum's sum wraps at 0x100.
+std::string hex_byte(unsigned value) { return hex_text(value & 0xFF, 2); }
 
-std::string hex_byte(unsigned value) { return {hex_digit(value >> 4), hex_digit(value)}; }
-
-std::string hex_address(uint32_t address)
-{
-    std::string text = "0x";
-    for (int shift = address > 0xFFFF ? 28 : 12; shift >= 0; shift -= 4)
-        text += hex_digit(address >> shift);
-    return text;
-}
+std::string hex_address(uint32_t address) { return "0x" + hex_text(address, address > 0xFFFF ? 8 : 4); }
 
 std::string at_line(unsigned line) { return "line " + std::to_string(line) + ": "; }
 
+// A hexadecimal digit's value, -1 for any other byte.
 int digit(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    const int value = digit_value(c);
+    return value < 16 ? value : -1;
 }
 
 std::string shown(char c)

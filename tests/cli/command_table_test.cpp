@@ -20,7 +20,7 @@ parsed parse(std::vector<std::string> words)
     std::vector<char*> pointers;
     for (std::string& w : words)
         pointers.push_back(w.data());
-    cmd_request = {CMD_SYNTAX_ERROR, nullptr, 0xEEEE, 0xEEEE};
+    cmd_request = {CMD_SYNTAX_ERROR, NO_MEMORY, nullptr, 0xEEEE, 0xEEEE};
     const cmd_code code = parse_command(pointers);
     EXPECT_EQ(cmd_request.code, code);
     return {code, cmd_request.file_name ? cmd_request.file_name : "", cmd_request.adr0,

@@ -12,6 +12,7 @@
 
 #include "pc/linux/kernel_files.hpp"
 #include "pc/pit8254.hpp"
+#include "pc/text.hpp"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <sys/io.h>
@@ -98,12 +99,7 @@ std::string failure_message(const port_access_config& config, uint16_t base,
 
 }  // namespace
 
-std::string hex_address(unsigned value)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%X", value);
-    return text;
-}
+std::string hex_address(unsigned value) { return "0x" + hex_text(value, 1); }
 
 access_cause access_failure_cause(int instruction_error, int device_error,
                                   const std::string& lockdown)

@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "pc/text.hpp"
+
 namespace {
 
 constexpr mode_t LOCK_FILE_MODE = 0644;
@@ -46,8 +48,7 @@ bool is_regular(int fd)
 
 std::string port_lock_path(const std::string& root, uint16_t base)
 {
-    char name[32];
-    std::snprintf(name, sizeof name, "lpt1200-%04X.lock", base);
+    const std::string name = "lpt1200-" + hex_text(base, 4) + ".lock";
     return (std::filesystem::path(root) / "run/lock" / name).string();
 }
 

@@ -13,6 +13,7 @@
 #include "pc/linux/lpt_table.hpp"
 #include "pc/linux/parport_claim.hpp"
 #include "pc/linux/port_access.hpp"
+#include "pc/text.hpp"
 
 namespace {
 
@@ -25,24 +26,16 @@ unsigned last_register(uint16_t base) { return base + PORT_REGISTERS - 1u; }
 
 std::string registers(uint16_t base) { return hex_address(base) + " to " + hex_address(last_register(base)); }
 
-int hex_digit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 // A port address of one to four hexadecimal digits from `at`; false without one.
 bool take_port(const std::string& line, size_t& at, unsigned& value)
 {
     const size_t first = at;
     value = 0;
-    for (; at < line.size() && hex_digit(line[at]) >= 0; ++at) {
+    for (; at < line.size() && digit_value(line[at]) < 16; ++at) {
         if (at - first == 4)
             return false;
-        value = value * 16 + static_cast<unsigned>(hex_digit(line[at]));
+        value = value * 16 + static_cast<unsigned>(digit_value(line[at]));
     }
     return at > first;
 }

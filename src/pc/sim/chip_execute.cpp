@@ -28,7 +28,7 @@ void at90s1200::impl::complete(uint64_t t)
     if (log.wanted()) {
         text = describe(frame);
         if (is_read(op))
-            text += " -> 0x" + chip_hex(read_data, 2);
+            text += " -> 0x" + hex_text(read_data, 2);
     }
     const bool was_enabled = echo_armed;
     const std::string why = refusal(op);
@@ -137,7 +137,7 @@ bool at90s1200::impl::write_memory(chip_op op, std::string& text)
     uint8_t& cell = flash ? state.flash[flash_index(frame)] : state.eeprom[eeprom_index(frame)];
     cell = flash ? static_cast<uint8_t>(cell & value) : value;
     if (cell != value)
-        text += " (stored 0x" + chip_hex(cell, 2) + ")";
+        text += " (stored 0x" + hex_text(cell, 2) + ")";
     return true;
 }
 

@@ -3,15 +3,6 @@
 // still carried out and only the log tells), and the details the log gives.
 #include "pc/sim/chip_instructions.hpp"
 
-std::string chip_hex(unsigned value, int digits)
-{
-    static const char DIGITS[] = "0123456789ABCDEF";
-    std::string text(static_cast<size_t>(digits), '0');
-    for (int i = digits - 1; i >= 0; --i, value >>= 4)
-        text[static_cast<size_t>(i)] = DIGITS[value & 0x0F];
-    return text;
-}
-
 namespace {
 
 unsigned flash_word(const frame_bytes& b) { return ((b[1] & 0x01u) << 8) | b[2]; }
@@ -21,14 +12,14 @@ std::string no_detail(const frame_bytes&) { return ""; }
 
 std::string flash_word_detail(const frame_bytes& b)
 {
-    return " word 0x" + chip_hex(flash_word(b), 3) + (flash_high(b) ? " high" : " low");
+    return " word 0x" + hex_text(flash_word(b), 3) + (flash_high(b) ? " high" : " low");
 }
 
-std::string flash_write_detail(const frame_bytes& b) { return flash_word_detail(b) + " = 0x" + chip_hex(b[3], 2); }
+std::string flash_write_detail(const frame_bytes& b) { return flash_word_detail(b) + " = 0x" + hex_text(b[3], 2); }
 
-std::string eeprom_detail(const frame_bytes& b) { return " address 0x" + chip_hex(eeprom_index(b), 2); }
+std::string eeprom_detail(const frame_bytes& b) { return " address 0x" + hex_text(eeprom_index(b), 2); }
 
-std::string eeprom_write_detail(const frame_bytes& b) { return eeprom_detail(b) + " = 0x" + chip_hex(b[3], 2); }
+std::string eeprom_write_detail(const frame_bytes& b) { return eeprom_detail(b) + " = 0x" + hex_text(b[3], 2); }
 
 std::string lock_detail(const frame_bytes& b)
 {
@@ -152,7 +143,7 @@ std::string describe(const frame_bytes& b)
 {
     std::string text;
     for (const uint8_t byte : b)
-        text += chip_hex(byte, 2) + " ";
+        text += hex_text(byte, 2) + " ";
     const instruction_row* row = find_row(b);
     if (row == nullptr)
         return text + "unknown instruction";

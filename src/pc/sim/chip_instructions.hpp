@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "pc/text.hpp"
+
 using frame_bytes = std::array<uint8_t, 4>;  // byte 0 first on the wire
 
 enum class chip_op {
@@ -38,9 +40,6 @@ unsigned signature_index(const frame_bytes& b);
 // In Write Lock Bits a 0 programs the bit.
 bool programs_lb1(const frame_bytes& b);
 bool programs_lb2(const frame_bytes& b);
-
-// `value` in `digits` upper-case hexadecimal digits, as the log writes it.
-std::string chip_hex(unsigned value, int digits);
 
 // "20 00 05 55 Read Program Memory word 0x005 low", followed, when bits the
 // table fixes are not as fixed, by " (byte 1 bit 0 should be 0)".

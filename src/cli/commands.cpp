@@ -1,0 +1,260 @@
+// One handler per command and a row per command code naming it; the memory
+// and the window come from the request, as its command row gave them.
+#include "cli/commands.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <span>
+#include <string>
+
+#include "cli/command_table.hpp"
+#include "cli/outcome.hpp"
+#include "cli/reason.hpp"
+#include "device/chip_ops.hpp"
+#include "device/memory.hpp"
+#include "image/held_runs.hpp"
+#include "image/image.hpp"
+#include "pc/text.hpp"
+
+static_assert(IMAGE_MAX_SIZE == FLASH_SIZE, "an image map holds the whole flash");
+static_assert(ISP_SIGNATURE_BYTES <= FLASH_SIZE, "the signature is read into data_buf");
+
+namespace {
+
+// FLASH_SIZE bytes each once allocated.
+std::span<uint8_t> data_buf;
+std::span<uint8_t> verify_buf;
+// The file of wf, we, vf and ve, by address.
+image_map file_map;
+
+void report_file(const std::string& reason)
+{
+    report_reason(std::string(cmd_request.file_name) + ": " + reason);
+}
+
+std::vector<held_run> request_runs()
+{
+    return held_runs(file_map, cmd_request.adr0, cmd_request.num);
+}
+
+// The load step of the write and verify commands; a file that cannot be
+// used ends the run before any instruction is sent for it.
+void load_file()
+{
+    const char* name = cmd_request.file_name;
+    std::printf("\n\tLoad data from file \"%s\" ... ", name);
+    std::string reason;
+    const image_status status = image_load(name, cmd_request.memory.size, cmd_request.adr0,
+                                           cmd_request.num, file_map, reason);
+    if (status != IMAGE_OK) {
+        std::printf("\n\tError: can't %s file \"%s\"\n",
+                    status == IMAGE_CANT_OPEN ? "open" : "read", name);
+        report_file(reason);
+        run_exit(1);
+    }
+    narrow_to_held(file_map, cmd_request.adr0, cmd_request.num);
+}
+
+// Gaps between the file's bytes are left as the chip holds them.
+int write_held()
+{
+    for (const held_run& run : request_runs()) {
+        const int status = write_block({file_map.bytes + run.start, run.length}, run.start,
+                                       cmd_request.memory.region);
+        if (status != 0)
+            return status;
+    }
+    return 0;
+}
+
+void write_command()
+{
+    load_file();
+    std::printf("Ok.\n\tData write: adr0=%d, num=%d ... ", cmd_request.adr0, cmd_request.num);
+    chip_result(write_held());
+}
+
+// As verify_block over the held bytes: BLOCK_DIFFER when any differ, else
+// BLOCK_DATA when any is not 0xFF; BLOCK_READ_FAILED at once when a read
+// fails.
+block_status verify_held()
+{
+    block_status result = BLOCK_BLANK;
+    for (const held_run& run : request_runs()) {
+        const block_status r = verify_block({file_map.bytes + run.start, run.length},
+                                            verify_buf.subspan(run.start, run.length), run.start,
+                                            cmd_request.memory.region);
+        if (r == BLOCK_READ_FAILED)
+            return r;
+        result = std::max(result, r);
+    }
+    return result;
+}
+
+// Every held byte was read, so the differences cost no further instruction.
+void report_differences()
+{
+    unsigned count = 0;
+    unsigned first = 0;
+    for (const held_run& run : request_runs())
+        for (unsigned a = run.start; a < unsigned{run.start} + run.length; ++a)
+            if (verify_buf[a] != file_map.bytes[a] && count++ == 0)
+                first = a;
+    report_reason(std::to_string(count) + (count == 1 ? " byte differs" : " bytes differ") +
+                  ", the first at 0x" + hex_text(first, 4) + ": chip 0x" +
+                  hex_text(verify_buf[first], 2) + ", file 0x" + hex_text(file_map.bytes[first], 2));
+}
+
+void verify_command()
+{
+    load_file();
+    std::printf("Ok.\n\tData verify: adr0=%d, num=%d ... ", cmd_request.adr0, cmd_request.num);
+    const block_status r = verify_held();
+    std::printf("%s\n", r <= BLOCK_DATA ? "Ok." : "Error.");
+    if (r == BLOCK_READ_FAILED) {
+        note_result(RESULT_FAILED);
+        report_transfer_failure();
+    }
+    if (r == BLOCK_DIFFER) {
+        note_result(RESULT_DIFFERENT);
+        report_differences();
+    }
+}
+
+// A failed read is the result: the output file is then left alone.
+void read_command()
+{
+    std::printf("\n\tData read: adr0=%d, num=%d ... ", cmd_request.adr0, cmd_request.num);
+    const block_status r = read_block(data_buf.first(cmd_request.num), cmd_request.adr0,
+                                      cmd_request.memory.region);
+    if (r == BLOCK_READ_FAILED) {
+        chip_result(r);
+        return;
+    }
+    std::printf("Ok%s", r == BLOCK_BLANK ? ", Empty." : ".");
+    std::printf("\n\tSave data to file \"%s\" ... ", cmd_request.file_name);
+    std::string reason;
+    const int status =
+        image_save(data_buf.first(cmd_request.num), cmd_request.adr0, cmd_request.file_name, reason);
+    result_line(status);
+    if (status != 0) {
+        note_result(RESULT_FAILED);
+        report_file(reason);
+    }
+}
+
+void signature_command()
+{
+    const int rc = read_signature(data_buf.first<ISP_SIGNATURE_BYTES>());
+    std::printf("\n\tChip  : %s %s %s", hex_text(data_buf[0], 2).c_str(),
+                hex_text(data_buf[1], 2).c_str(), hex_text(data_buf[2], 2).c_str());
+    std::printf(", rc=%.2x, %s\n", static_cast<unsigned>(rc), result_word(rc));
+    if (rc != 0) {
+        note_result(RESULT_FAILED);
+        report_transfer_failure();
+    }
+}
+
+void check_command()
+{
+    signature_command();
+    std::printf("\n\tCheck memory ... ");
+    const block_status flash = read_block(data_buf.first(FLASH_SIZE), 0, REGION_FLASH);
+    std::printf("Flash: %s", flash == 0 ? "Ok, " : "Error, ");
+    const block_status eeprom = read_block(data_buf.first(EEPROM_SIZE), 0, REGION_EEPROM);
+    std::printf("EEPROM: %s\n", eeprom == 0 ? "Ok." : "Error.");
+    if (flash == BLOCK_READ_FAILED || eeprom == BLOCK_READ_FAILED) {
+        note_result(RESULT_FAILED);
+        report_transfer_failure();
+    }
+    if (flash == BLOCK_DATA || eeprom == BLOCK_DATA)
+        note_result(RESULT_NOT_BLANK);
+}
+
+void erase_memory_command()
+{
+    std::printf("\n\tErase EEPROM: adr0=%d, num=%d ... ", cmd_request.adr0, cmd_request.num);
+    chip_result(fill_block(ERASED_BYTE, cmd_request.adr0, cmd_request.num, cmd_request.memory.region));
+}
+
+void erase_chip_command()
+{
+    std::printf("\n\tErase chip ... ");
+    chip_result(chip_erase());
+}
+
+void lock_write_command()
+{
+    std::printf("\n\tLock write ... ");
+    chip_result(write_lock_bits(ISP_LOCK_WRITES));
+}
+
+void lock_read_write_command()
+{
+    std::printf("\n\tLock read and write ... ");
+    chip_result(write_lock_bits(ISP_LOCK_READS_AND_WRITES));
+}
+
+void reset_command() { std::printf("\n\tReset chip... Ok"); }
+
+void range_error()
+{
+    std::printf("\n\tError: <adr0> not fit to range\n");
+    run_exit(1);
+}
+
+void syntax_error()
+{
+    std::printf("\n\tError: command syntax\n");
+    run_exit(1);
+}
+
+struct command_action {
+    cmd_code code;
+    void (*perform)();
+};
+
+const command_action actions[] = {
+    {CMD_ERASE_CHIP, erase_chip_command},
+    {CMD_WRITE_FLASH, write_command},
+    {CMD_WRITE_EEPROM, write_command},
+    {CMD_READ_FLASH, read_command},
+    {CMD_READ_EEPROM, read_command},
+    {CMD_VERIFY_FLASH, verify_command},
+    {CMD_VERIFY_EEPROM, verify_command},
+    {CMD_LOCK_WRITE, lock_write_command},
+    {CMD_LOCK_READ_WRITE, lock_read_write_command},
+    {CMD_SIGNATURE, signature_command},
+    {CMD_CHECK, check_command},
+    {CMD_RESET, reset_command},
+    {CMD_ERASE_EF, erase_memory_command},
+    {CMD_ERASE_EEPROM, erase_memory_command},
+    {CMD_RANGE_ERROR, range_error},
+};
+
+}  // namespace
+
+// Buffers start cleared, so no line ever shows memory that was not read.
+void allocate_buffers()
+{
+    auto* const data = static_cast<uint8_t*>(std::calloc(FLASH_SIZE, 1));
+    auto* const verify = static_cast<uint8_t*>(std::calloc(FLASH_SIZE, 1));
+    if (data == nullptr || verify == nullptr) {
+        std::printf("\n\tError: memory allocation\n");
+        run_exit(1);
+    }
+    data_buf = {data, FLASH_SIZE};
+    verify_buf = {verify, FLASH_SIZE};
+}
+
+void perform_command()
+{
+    const auto* const action =
+        std::find_if(std::begin(actions), std::end(actions),
+                     [](const command_action& a) { return a.code == cmd_request.code; });
+    if (action == std::end(actions))
+        syntax_error();
+    action->perform();
+}

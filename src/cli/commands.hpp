@@ -1,0 +1,10 @@
+// The commands: each carries out the parsed request on a chip in programming
+// mode and prints its lines, noting its result for the exit status.
+#pragma once
+
+// Buffers for the largest memory, cleared, before the first command.
+void allocate_buffers();
+
+// Carries out cmd_request; a request that cannot run (a syntax or range
+// error, a file that cannot be loaded) ends the run.
+void perform_command();
