@@ -11,7 +11,7 @@ int chip_erase()
     isp_opcode(ISP_CHIP_ERASE);
     const int status = isp_transfer(ISP_CHIP_ERASE);
     // Raising RESET ends the erase cycle; nothing else is sent this run.
-    data_lines(RESET, RESET);
+    data_lines(ADAPTER_WIRING.reset, ADAPTER_WIRING.reset);
     return status;
 }
 

@@ -18,20 +18,20 @@ namespace {
 // every data line as `data` says.
 void entry_levels(uint8_t data)
 {
-    ctrl_lines(SCK, OP_CLEAR);
+    ctrl_lines(ADAPTER_WIRING.sck, OP_CLEAR);
     ctrl_lines(ADAPTER_WIRING.entry_ctrl_high, OP_SET);
     data_lines(data, 0xFF);
 }
 
 }  // namespace
 
-void hold_in_reset() { entry_levels(static_cast<uint8_t>(ADAPTER_WIRING.entry_data & ~RESET)); }
+void hold_in_reset() { entry_levels(static_cast<uint8_t>(ADAPTER_WIRING.entry_data & ~ADAPTER_WIRING.reset)); }
 
 int enter_programming()
 {
     entry_levels(ADAPTER_WIRING.entry_data);
     tb_wait(TICKS_100MS);
-    data_lines(0x00, RESET);
+    data_lines(0x00, ADAPTER_WIRING.reset);
     tb_wait(TICKS_100MS);
     return programming_enable();
 }
@@ -45,9 +45,9 @@ int programming_enable()
 void reset_pulse(uint32_t duration)
 {
     const uint8_t pulse = ADAPTER_WIRING.end_pulse;
-    data_lines(pulse, RESET | pulse);
+    data_lines(pulse, ADAPTER_WIRING.reset | pulse);
     tb_wait(duration);
-    data_lines(RESET, RESET | pulse);
+    data_lines(ADAPTER_WIRING.reset, ADAPTER_WIRING.reset | pulse);
 }
 
 void leave_programming()

@@ -28,8 +28,8 @@ unsigned bit_op(uint8_t& byte, unsigned mask, unsigned op)
 unsigned ctrl_lines(unsigned mask, unsigned op)
 {
     bit_op(lpt_port.ctrl_shadow, mask, op);
-    port_out(lpt_port.ctrl_addr, static_cast<uint8_t>(lpt_port.ctrl_shadow ^ CTRL_INVERT));
-    return static_cast<uint8_t>(port_in(lpt_port.ctrl_addr) ^ CTRL_INVERT);
+    port_out(lpt_port.ctrl_addr, static_cast<uint8_t>(lpt_port.ctrl_shadow ^ ADAPTER_WIRING.ctrl_invert));
+    return static_cast<uint8_t>(port_in(lpt_port.ctrl_addr) ^ ADAPTER_WIRING.ctrl_invert);
 }
 
 void data_lines(uint8_t value, uint8_t mask)

@@ -40,29 +40,22 @@ struct adapter_wiring_record {
 };
 
 constexpr adapter_wiring_record ADAPTER_WIRING = {
-    0x01, 0x02, 0x04, 0x08, 0x01, 0x0B, 0x0E, 0xF1, 0x0F, 0x02, 0x10,
+    .sck = 0x01,
+    .mosi = 0x02,
+    .miso = 0x04,
+    .ctl3 = 0x08,
+    .reset = 0x01,
+    .ctrl_invert = 0x0B,
+    .entry_ctrl_high = 0x0E,
+    .entry_data = 0xF1,
+    .end_ctrl_high = 0x0F,
+    .end_pulse = 0x02,
+    .end_low = 0x10,
 };
-
-constexpr uint8_t CTRL_INVERT = ADAPTER_WIRING.ctrl_invert;
-
-// Control lines (control register bits).
-constexpr uint8_t SCK = ADAPTER_WIRING.sck;
-constexpr uint8_t MOSI = ADAPTER_WIRING.mosi;
-constexpr uint8_t MISO = ADAPTER_WIRING.miso;
-constexpr uint8_t CTL3 = ADAPTER_WIRING.ctl3;
-static_assert(ADAPTER_WIRING.entry_ctrl_high == (MOSI | MISO | CTL3));
-static_assert(ADAPTER_WIRING.end_ctrl_high == (SCK | MOSI | MISO | CTL3));
-
-// Data lines (data register bits).
-constexpr uint8_t RESET = ADAPTER_WIRING.reset;
-constexpr uint8_t D0 = RESET;
-constexpr uint8_t D1 = 0x02;
-constexpr uint8_t D2 = 0x04;
-constexpr uint8_t D3 = 0x08;
-constexpr uint8_t D4 = 0x10;
-constexpr uint8_t D5 = 0x20;
-constexpr uint8_t D6 = 0x40;
-constexpr uint8_t D7 = 0x80;
+static_assert(ADAPTER_WIRING.entry_ctrl_high ==
+              (ADAPTER_WIRING.mosi | ADAPTER_WIRING.miso | ADAPTER_WIRING.ctl3));
+static_assert(ADAPTER_WIRING.end_ctrl_high == (ADAPTER_WIRING.sck | ADAPTER_WIRING.mosi |
+                                               ADAPTER_WIRING.miso | ADAPTER_WIRING.ctl3));
 
 enum line_op : unsigned { OP_CLEAR = 0, OP_SET = 1, OP_TOGGLE = 2 };
 

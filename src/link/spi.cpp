@@ -27,7 +27,7 @@ void wait_if_set(ticks delay)
         tb_wait(delay);
 }
 
-int ctrl_pins() { return port_in(lpt_port.ctrl_addr) ^ CTRL_INVERT; }
+int ctrl_pins() { return port_in(lpt_port.ctrl_addr) ^ ADAPTER_WIRING.ctrl_invert; }
 
 // 0 once SCK reads high, 1 when clock_timeout passes first.
 int await_sck_high()
@@ -35,7 +35,7 @@ int await_sck_high()
     deadline d;
     deadline_start(d, spi_settings.clock_timeout);
     for (;;) {
-        if (ctrl_pins() & SCK)
+        if (ctrl_pins() & ADAPTER_WIRING.sck)
             return 0;
         if (deadline_expired(d))
             return 1;
@@ -67,14 +67,14 @@ int spi_transfer(std::span<const uint8_t> tx, std::span<uint8_t> rx, uint16_t nb
         const uint8_t mask = bit_mask(i);
         const unsigned b = i / 8;
         if (!tx.empty())
-            ctrl_lines(MOSI, (tx[b] & mask) ? OP_SET : OP_CLEAR);
+            ctrl_lines(ADAPTER_WIRING.mosi, (tx[b] & mask) ? OP_SET : OP_CLEAR);
         const int early = read_miso();
         wait_if_set(spi_settings.delay_before_rise);
-        ctrl_lines(SCK, OP_SET);
+        ctrl_lines(ADAPTER_WIRING.sck, OP_SET);
         if (await_sck_high() != 0)
             return 1;
         wait_if_set(spi_settings.delay_after_rise);
-        ctrl_lines(SCK, OP_CLEAR);
+        ctrl_lines(ADAPTER_WIRING.sck, OP_CLEAR);
         wait_if_set(spi_settings.delay_after_fall);
         if (!rx.empty()) {
             const int v = spi_settings.late_sample ? read_miso() : early;
@@ -86,10 +86,10 @@ int spi_transfer(std::span<const uint8_t> tx, std::span<uint8_t> rx, uint16_t nb
 
 int read_miso()
 {
-    int level = (ctrl_pins() & MISO) ? 1 : 0;
+    int level = (ctrl_pins() & ADAPTER_WIRING.miso) ? 1 : 0;
     int run = 1;
     while (run < 3) {
-        const int next = (ctrl_pins() & MISO) ? 1 : 0;
+        const int next = (ctrl_pins() & ADAPTER_WIRING.miso) ? 1 : 0;
         run = (next == level) ? run + 1 : 1;
         level = next;
     }

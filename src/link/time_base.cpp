@@ -13,9 +13,9 @@ bool installed = false;
 
 void set_timer_mode(uint8_t control_word)
 {
-    port_out(PIT_CMD, control_word);
-    port_out(PIT_CH0, 0x00);
-    port_out(PIT_CH0, 0x00);
+    port_out(PIT_PORT_CMD, control_word);
+    port_out(PIT_PORT_CH0, 0x00);
+    port_out(PIT_PORT_CH0, 0x00);
 }
 
 // However the process ends after tb_install (a signal included), the timer
@@ -45,8 +45,8 @@ void timer_hook()
 void tb_install()
 {
     set_timer_mode(0x34);
-    saved_timer_vector = vector_get(TIMER_INT);
-    vector_set(TIMER_INT, timer_hook);
+    saved_timer_vector = vector_get(INT_TIMER_TICK);
+    vector_set(INT_TIMER_TICK, timer_hook);
     installed = true;
     exit_register(EXIT_TIME_BASE, remove_if_installed);
 }
@@ -55,7 +55,7 @@ void tb_remove()
 {
     set_timer_mode(0x36);
     if (saved_timer_vector != nullptr)
-        vector_set(TIMER_INT, saved_timer_vector);
+        vector_set(INT_TIMER_TICK, saved_timer_vector);
     installed = false;
 }
 
@@ -63,9 +63,9 @@ timestamp tb_now()
 {
     for (;;) {
         const uint16_t p = period_count;
-        port_out(PIT_CMD, 0x00);
-        const unsigned low = port_in(PIT_CH0);
-        const unsigned high = port_in(PIT_CH0);
+        port_out(PIT_PORT_CMD, 0x00);
+        const unsigned low = port_in(PIT_PORT_CH0);
+        const unsigned high = port_in(PIT_PORT_CH0);
         const uint32_t count = high * 256 + low;
         if (period_count != p)
             continue;  // a period ended while the count was read

@@ -18,10 +18,6 @@ constexpr ticks TICKS_20MS = 23853;
 constexpr ticks TICKS_100MS = 119308;
 constexpr ticks TICKS_200MS = 238626;
 
-constexpr uint16_t PIT_CMD = PIT_PORT_CMD;
-constexpr uint16_t PIT_CH0 = PIT_PORT_CH0;
-constexpr uint8_t TIMER_INT = INT_TIMER_TICK;
-
 struct deadline {
     timestamp start;
     ticks duration;

@@ -15,8 +15,8 @@ struct spi_sim_test : ::testing::Test {
     {
         tb_install();
         // The lines as programming mode leaves them: SCK low, the rest high.
-        ctrl_lines(SCK, OP_CLEAR);
-        ctrl_lines(MOSI | MISO | CTL3, OP_SET);
+        ctrl_lines(ADAPTER_WIRING.sck, OP_CLEAR);
+        ctrl_lines(ADAPTER_WIRING.mosi | ADAPTER_WIRING.miso | ADAPTER_WIRING.ctl3, OP_SET);
     }
     void TearDown() override { tb_remove(); }
 };
@@ -58,7 +58,7 @@ TEST_F(spi_sim_test, without_tx_mosi_is_left_alone_and_miso_still_sampled)
     for (int i = 0; i < 3; ++i)
         EXPECT_FALSE(bit[static_cast<size_t>(i)].write);
     EXPECT_TRUE(bit[3].write);
-    EXPECT_EQ(bit[3].value ^ CTRL_INVERT, MOSI | MISO | CTL3 | SCK);
+    EXPECT_EQ(bit[3].value ^ ADAPTER_WIRING.ctrl_invert, ADAPTER_WIRING.mosi | ADAPTER_WIRING.miso | ADAPTER_WIRING.ctl3 | ADAPTER_WIRING.sck);
 }
 
 TEST_F(spi_sim_test, each_bit_costs_the_minimum_of_port_accesses)
@@ -82,7 +82,7 @@ TEST_F(spi_sim_test, an_sck_delay_holds_every_phase_of_the_clock_at_least_that_l
     bool sck = false;
     for (size_t i = before; i < accesses.size(); ++i) {
         const port_access& a = accesses[i];
-        const bool high = ((a.value ^ CTRL_INVERT) & SCK) != 0;
+        const bool high = ((a.value ^ ADAPTER_WIRING.ctrl_invert) & ADAPTER_WIRING.sck) != 0;
         if (a.write && a.address == 0x37A && high != sck) {
             edges.push_back(a.time_ns);
             sck = high;
@@ -134,7 +134,7 @@ struct spi_script_test : ::testing::Test {
     void control_reads(std::initializer_list<int> miso_levels)
     {
         for (int level : miso_levels)
-            pc.reads[0x37A].push_back(static_cast<uint8_t>((level ? MISO : 0) ^ CTRL_INVERT));
+            pc.reads[0x37A].push_back(static_cast<uint8_t>((level ? ADAPTER_WIRING.miso : 0) ^ ADAPTER_WIRING.ctrl_invert));
     }
 };
 
@@ -163,7 +163,7 @@ TEST_F(spi_script_test, late_sample_stores_the_level_after_the_fall)
 {
     // Reads: MOSI read-back, early sample x3, SCK read-back, SCK check,
     // SCK-down read-back, late sample x3.
-    const uint8_t sck_high = static_cast<uint8_t>((SCK | MISO) ^ CTRL_INVERT);
+    const uint8_t sck_high = static_cast<uint8_t>((ADAPTER_WIRING.sck | ADAPTER_WIRING.miso) ^ ADAPTER_WIRING.ctrl_invert);
     for (const uint16_t late : {uint16_t{0}, uint16_t{1}}) {
         pc.reads.clear();
         spi_settings.late_sample = late;
@@ -173,7 +173,7 @@ TEST_F(spi_script_test, late_sample_stores_the_level_after_the_fall)
         control_reads({0, 0, 0, 0});
         const uint8_t tx[1] = {0x80};
         uint8_t rx[1] = {0x00};
-        pc.fallback = static_cast<uint8_t>(SCK ^ CTRL_INVERT);  // the timer reads
+        pc.fallback = static_cast<uint8_t>(ADAPTER_WIRING.sck ^ ADAPTER_WIRING.ctrl_invert);  // the timer reads
         ASSERT_EQ(spi_transfer(tx, rx, 1), 0);
         EXPECT_EQ(rx[0], late ? 0x00 : 0x80) << "late_sample " << late;
     }

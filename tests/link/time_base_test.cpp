@@ -15,7 +15,7 @@ struct time_base_test : ::testing::Test {
     script_pc pc;
     void SetUp() override
     {
-        pc.vectors[TIMER_INT] = previous_handler;
+        pc.vectors[INT_TIMER_TICK] = previous_handler;
         pc_install(&pc);
         tb_install();
         pc.log.clear();
@@ -27,8 +27,8 @@ struct time_base_test : ::testing::Test {
     }
     void latch_reads(uint16_t count)
     {
-        pc.reads[PIT_CH0].push_back(static_cast<uint8_t>(count & 0xFF));
-        pc.reads[PIT_CH0].push_back(static_cast<uint8_t>(count >> 8));
+        pc.reads[PIT_PORT_CH0].push_back(static_cast<uint8_t>(count & 0xFF));
+        pc.reads[PIT_PORT_CH0].push_back(static_cast<uint8_t>(count >> 8));
     }
     uint16_t period_now()
     {
@@ -41,19 +41,19 @@ TEST_F(time_base_test, install_sets_mode_2_and_hooks_int_1c)
 {
     pc_install(nullptr);
     script_pc fresh;
-    fresh.vectors[TIMER_INT] = previous_handler;
+    fresh.vectors[INT_TIMER_TICK] = previous_handler;
     pc_install(&fresh);
     tb_install();
     ASSERT_EQ(fresh.log.size(), 3u);
-    EXPECT_EQ(fresh.log[0].address, PIT_CMD);
+    EXPECT_EQ(fresh.log[0].address, PIT_PORT_CMD);
     EXPECT_EQ(fresh.log[0].value, 0x34);
-    EXPECT_EQ(fresh.log[1].address, PIT_CH0);
+    EXPECT_EQ(fresh.log[1].address, PIT_PORT_CH0);
     EXPECT_EQ(fresh.log[1].value, 0x00);
     EXPECT_EQ(fresh.log[2].value, 0x00);
-    EXPECT_EQ(fresh.vectors[TIMER_INT], &timer_hook);
+    EXPECT_EQ(fresh.vectors[INT_TIMER_TICK], &timer_hook);
     tb_remove();
     EXPECT_EQ(fresh.log[3].value, 0x36);
-    EXPECT_EQ(fresh.vectors[TIMER_INT], &previous_handler);
+    EXPECT_EQ(fresh.vectors[INT_TIMER_TICK], &previous_handler);
     pc_install(&pc);
 }
 
@@ -61,7 +61,7 @@ TEST_F(time_base_test, the_hook_counts_a_period_and_chains_to_the_previous_handl
 {
     const uint16_t before = period_now();
     const int calls = previous_handler_calls;
-    pc.vectors[TIMER_INT]();
+    pc.vectors[INT_TIMER_TICK]();
     EXPECT_EQ(period_now(), static_cast<uint16_t>(before + 1));
     EXPECT_EQ(previous_handler_calls, calls + 1);
 }
@@ -86,28 +86,28 @@ TEST_F(time_base_test, a_period_ending_during_the_read_starts_it_again)
     latch_reads(65530);  // the new period's count
     pc.before_access = [&](size_t n) {
         if (n == 1)
-            pc.vectors[TIMER_INT]();
+            pc.vectors[INT_TIMER_TICK]();
     };
     const timestamp t = tb_now();
     pc.before_access = nullptr;
     EXPECT_EQ(t, (static_cast<uint32_t>(static_cast<uint16_t>(before + 1)) << 16) | 6u);
-    EXPECT_EQ(pc.count(PIT_CMD, true), 2u);
+    EXPECT_EQ(pc.count(PIT_PORT_CMD, true), 2u);
 }
 
 TEST_F(time_base_test, wait_of_zero_checks_once)
 {
     tb_wait(0);
-    EXPECT_EQ(pc.count(PIT_CMD, true), 2u);  // one to start, one to check
+    EXPECT_EQ(pc.count(PIT_PORT_CMD, true), 2u);  // one to start, one to check
 }
 
 TEST_F(time_base_test, a_deadline_across_the_timestamp_wrap_still_expires_on_time)
 {
     while (period_now() != 0xFFFF)
-        pc.vectors[TIMER_INT]();
+        pc.vectors[INT_TIMER_TICK]();
     deadline d;
     latch_reads(65536 - 65000);  // 65000 ticks into period 0xFFFF
     deadline_start(d, 1000);
-    pc.vectors[TIMER_INT]();     // period 0: the timestamp wraps to 0
+    pc.vectors[INT_TIMER_TICK]();     // period 0: the timestamp wraps to 0
     latch_reads(0);              // 536 ticks elapsed
     EXPECT_EQ(deadline_expired(d), 0);
     latch_reads(65536 - 463);    // 999 ticks

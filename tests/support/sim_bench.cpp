@@ -1,10 +1,13 @@
-// Decodes the wires from the recorded port accesses: SCK, MOSI and MISO are
-// control pins, seen through the port's inversion of bits 0, 1 and 3.
+// Decodes the wires from the recorded port accesses with the simulated
+// port's own wiring, not the programmer's: SCK, MOSI and MISO are control
+// pins, seen through the port's inversion of bits 0, 1 and 3.
 #include "support/sim_bench.hpp"
 
 #include "link/port_lines.hpp"
 #include "link/spi.hpp"
 #include "pc/pc_machine.hpp"
+#include "pc/sim/parport.hpp"
+#include "pc/sim/wires.hpp"
 
 sim_bench::sim_bench(const sim_config& config)
 {
@@ -42,16 +45,16 @@ std::vector<wire_byte> sim_bench::wire_bytes() const
     for (const port_access& a : pc->accesses()) {
         if (a.address != lpt_port.ctrl_addr)
             continue;
-        const uint8_t pins = a.value ^ CTRL_INVERT;
+        const unsigned pins = a.value ^ PARPORT_CTRL_INVERT;
         if (!a.write) {
-            miso = (pins & MISO) != 0;
+            miso = (pins & LINE_MISO) != 0;
             continue;
         }
-        const bool rising = !sck && (pins & SCK);
-        sck = (pins & SCK) != 0;
+        const bool rising = !sck && (pins & LINE_SCK);
+        sck = (pins & LINE_SCK) != 0;
         if (!rising)
             continue;
-        current.mosi = static_cast<uint8_t>(current.mosi << 1 | ((pins & MOSI) ? 1 : 0));
+        current.mosi = static_cast<uint8_t>(current.mosi << 1 | ((pins & LINE_MOSI) ? 1 : 0));
         current.miso = static_cast<uint8_t>(current.miso << 1 | (miso ? 1 : 0));
         if (++bits % 8 == 0) {
             current.time_ns = a.time_ns;

@@ -41,7 +41,7 @@ std::vector<wait_end> run_waits(uint64_t io_time_ns, bool fast_forward)
     sim_pc pc({.io_time_ns = io_time_ns, .fast_forward = fast_forward}, state, log);
     pc_install(&pc);
     hook_calls = 0;
-    pc.vector_set(TIMER_INT, count_hook);
+    pc.vector_set(INT_TIMER_TICK, count_hook);
     tb_install();
     // The period count lives as long as the process: only differences compare.
     const timestamp first = tb_now();

@@ -72,7 +72,7 @@ TEST(interruption, SignalMidWriteLeavesAWholeChipFileWithTheBytesWritten)
             ASSERT_EQ(state.flash[i], 0xFF) << "byte " << i;
         // The chip is held in reset, SCK low: RESET low, D4 to D7 high.
         EXPECT_EQ(state.data_latch, 0xF0);
-        EXPECT_EQ(state.ctrl_latch, (MOSI | MISO | CTL3) ^ CTRL_INVERT);
+        EXPECT_EQ(state.ctrl_latch, (ADAPTER_WIRING.mosi | ADAPTER_WIRING.miso | ADAPTER_WIRING.ctl3) ^ ADAPTER_WIRING.ctrl_invert);
     }
 }
 
