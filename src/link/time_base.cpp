@@ -48,7 +48,7 @@ void tb_install()
     saved_timer_vector = vector_get(INT_TIMER_TICK);
     vector_set(INT_TIMER_TICK, timer_hook);
     installed = true;
-    exit_register(EXIT_TIME_BASE, remove_if_installed);
+    exit_register(remove_if_installed);
 }
 
 void tb_remove()

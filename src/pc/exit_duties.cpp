@@ -1,5 +1,7 @@
-// The way out: one atexit handler for every duty, so that their order is
-// written down once, here, instead of following from who registered first.
+// The way out: one atexit handler for every duty, so that they run in the
+// reverse of their registration whoever registered them, and a duty that
+// the run sets up twice is undone once.
+#include <algorithm>
 #include <cstdlib>
 #include <iterator>
 
@@ -8,27 +10,26 @@
 
 namespace {
 
-void (*actions[EXIT_DUTIES])() = {};
-bool handler_installed = false;
-
-constexpr const char* DUTY_NAMES[] = {"time base", "simulator", "parport"};
-static_assert(std::size(DUTY_NAMES) == EXIT_DUTIES, "a name for every exit duty");
+// The time base, the PC, the port's claim: room to spare.
+constexpr unsigned MOST_DUTIES = 8;
+void (*actions[MOST_DUTIES])() = {};
+unsigned registered = 0;
 
 void run_duties()
 {
     interrupt_exit_started();
-    for (unsigned duty = 0; duty < EXIT_DUTIES; ++duty)
-        if (actions[duty] != nullptr)
-            actions[duty]();
+    while (registered > 0)
+        actions[--registered]();
 }
 
 }  // namespace
 
-void exit_register(exit_duty duty, void (*action)())
+void exit_register(void (*action)())
 {
-    actions[duty] = action;
-    if (!handler_installed)
-        handler_installed = std::atexit(run_duties) == 0;
+    if (std::find(actions, actions + registered, action) != actions + registered)
+        return;
+    if (registered == 0 && std::atexit(run_duties) != 0)
+        return;
+    if (registered < MOST_DUTIES)
+        actions[registered++] = action;
 }
-
-const char* exit_duty_name(exit_duty duty) { return DUTY_NAMES[duty]; }

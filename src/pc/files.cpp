@@ -126,6 +126,28 @@ bool tmpfile_unsupported(int err) { return err == EOPNOTSUPP || err == EISDIR ||
 
 }  // namespace
 
+int file_read_all(int fd, std::span<uint8_t> buf, size_t& size)
+{
+    struct stat st = {};
+    if (fstat(fd, &st) != 0)
+        return errno;
+    if (S_ISDIR(st.st_mode))
+        return EISDIR;
+    if (!S_ISREG(st.st_mode))
+        return FILE_NOT_REGULAR;
+    size = 0;
+    while (size < buf.size()) {
+        const ssize_t n = read(fd, buf.data() + size, buf.size() - size);
+        if (n == 0)
+            return 0;
+        if (n < 0 && errno != EINTR)
+            return errno;
+        if (n > 0)
+            size += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
 std::string file_folder(const std::string& path)
 {
     const std::string folder = std::filesystem::path(path).parent_path().string();

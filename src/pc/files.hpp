@@ -19,6 +19,13 @@ constexpr int FILE_NOT_REGULAR = -1;
 // before it is opened, and the open itself never waits.
 int file_open_regular(const char* name, std::FILE*& file);
 
+// Reads the regular file open on `fd` from its position on into `buf`, as
+// far as it goes or `buf` holds: a buffer a byte longer than any file a
+// caller takes tells a file too long. 0 with `size` the bytes read;
+// FILE_NOT_REGULAR for a FIFO or a device (it could block or never end), or
+// an errno value (EISDIR for a folder). EINTR is taken care of.
+int file_read_all(int fd, std::span<uint8_t> buf, size_t& size);
+
 // The file `path` names once every symbolic link of its last component is
 // followed (a relative link from the link's own folder). 0 or an errno value.
 int file_final_target(const std::string& path, std::string& target);

@@ -35,17 +35,9 @@ uint16_t lpt_base_table(unsigned n);
 // signal has come since the last one (the PC looks between port accesses):
 // the exit duties below then run as on every other way out.
 
-// What must happen on every way out once it is set up, in the order it runs.
-enum exit_duty : unsigned {
-    EXIT_TIME_BASE,  // the timer's standard mode and INT 1Ch's handler set back
-    EXIT_SIMULATOR,  // the simulated run's last log lines, its chip file saved, its trace closed
-    EXIT_PARPORT,    // the port given back to the kernel's parport driver
-    EXIT_DUTIES,
-};
-
-// Registers `action` as `duty`, replacing an action registered before. One
-// atexit handler, installed with the first duty, runs the registered duties
-// in the order of exit_duty, whatever the order they were registered in.
-void exit_register(exit_duty duty, void (*action)());
-// "time base", "simulator", "parport".
-const char* exit_duty_name(exit_duty duty);
+// Registers `action`, what must happen on every way out once something is
+// set up. One atexit handler, installed with the first, runs the actions the
+// last registered first, so that what was set up last is undone first (the
+// time base before the PC it ran on). An action registered again runs once,
+// in the place of its first registration.
+void exit_register(void (*action)());

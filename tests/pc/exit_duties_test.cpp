@@ -1,5 +1,4 @@
-// The way out: every exit duty runs once at exit, in the order of the list,
-// however they were registered.
+// The way out: every exit duty runs once at exit, the last registered first.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -11,30 +10,30 @@
 
 namespace {
 
-void say(exit_duty duty) { std::fprintf(stderr, "[%s]", exit_duty_name(duty)); }
-void time_base() { say(EXIT_TIME_BASE); }
-void simulator() { say(EXIT_SIMULATOR); }
-void parport() { say(EXIT_PARPORT); }
+void say(const char* duty) { std::fprintf(stderr, "[%s]", duty); }
+void time_base() { say("time base"); }
+void simulator() { say("simulator"); }
+void parport() { say("parport"); }
 
-TEST(exit_duties, run_in_their_order_whatever_the_order_of_registration)
+TEST(exit_duties, run_last_registered_first)
 {
     EXPECT_EXIT(
         {
-            exit_register(EXIT_PARPORT, parport);
-            exit_register(EXIT_SIMULATOR, simulator);
-            exit_register(EXIT_TIME_BASE, time_base);
+            exit_register(parport);
+            exit_register(simulator);
+            exit_register(time_base);
             std::exit(7);
         },
         testing::ExitedWithCode(7), "^\\[time base\\]\\[simulator\\]\\[parport\\]$");
 }
 
-TEST(exit_duties, only_those_registered_run_each_once)
+TEST(exit_duties, one_registered_twice_runs_once_in_its_first_place)
 {
     EXPECT_EXIT(
         {
-            exit_register(EXIT_PARPORT, parport);
-            exit_register(EXIT_TIME_BASE, time_base);
-            exit_register(EXIT_TIME_BASE, time_base);
+            exit_register(parport);
+            exit_register(time_base);
+            exit_register(parport);
             std::exit(0);
         },
         testing::ExitedWithCode(0), "^\\[time base\\]\\[parport\\]$");
@@ -46,7 +45,7 @@ void signalled_time_base()
 {
     std::raise(SIGTERM);
     interrupt_poll();
-    say(EXIT_TIME_BASE);
+    say("time base");
 }
 
 TEST(exit_duties, a_signal_during_the_duties_lets_them_finish)
@@ -54,8 +53,8 @@ TEST(exit_duties, a_signal_during_the_duties_lets_them_finish)
     EXPECT_EXIT(
         {
             interrupt_install();
-            exit_register(EXIT_TIME_BASE, signalled_time_base);
-            exit_register(EXIT_SIMULATOR, simulator);
+            exit_register(simulator);
+            exit_register(signalled_time_base);
             std::exit(0);
         },
         testing::ExitedWithCode(0), "^\\[time base\\]\\[simulator\\]$");

@@ -106,6 +106,6 @@ int parport_claim(const std::string& root, uint16_t base, std::string& message)
         message = "the kernel refused the claim of " + device + ": " + std::strerror(error);
         return 2;
     }
-    exit_register(EXIT_PARPORT, release_at_exit);
+    exit_register(release_at_exit);
     return 0;
 }

@@ -120,39 +120,7 @@ int fail(std::string& error, const std::string& text)
     return 1;
 }
 
-// Reads up to `buf`'s size; 0 or an errno value.
-int read_all(int fd, std::span<uint8_t> buf, size_t& size)
-{
-    size = 0;
-    while (size < buf.size()) {
-        const ssize_t n = read(fd, buf.data() + size, buf.size() - size);
-        if (n == 0)
-            return 0;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        size += static_cast<size_t>(n);
-    }
-    return 0;
-}
 
-constexpr int NOT_REGULAR = -1;
-
-// A FIFO or device would block or never end: only regular files are chip files.
-// 0, NOT_REGULAR or an errno value.
-int read_open_file(int fd, std::span<uint8_t> buf, size_t& size)
-{
-    struct stat st;
-    if (fstat(fd, &st) != 0)
-        return errno;
-    if (S_ISDIR(st.st_mode))
-        return EISDIR;
-    if (!S_ISREG(st.st_mode))
-        return NOT_REGULAR;
-    return read_all(fd, buf, size);
-}
 
 std::string home_dir()
 {
@@ -209,8 +177,8 @@ int chip_file_read(int fd, const std::string& path, chip_state& state, std::stri
 {
     std::array<uint8_t, FILE_SIZE + 1> buf;
     size_t size = 0;
-    const int err = read_open_file(fd, buf, size);
-    if (err == NOT_REGULAR)
+    const int err = file_read_all(fd, buf, size);
+    if (err == FILE_NOT_REGULAR)
         return fail(error, "cannot read chip file " + path + ": not a regular file");
     if (err != 0)
         return chip_file_read_error(path, err, error);

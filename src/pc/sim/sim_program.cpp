@@ -44,7 +44,7 @@ sim_session run;
     std::_Exit(2);
 }
 
-// Runs after the time base's removal, as the exit duties' order says.
+// Registered before the time base is installed, so it runs after its removal.
 void finish_at_exit()
 {
     const uint64_t end_ns = run.pc->now_ns();
@@ -107,7 +107,7 @@ void sim_program(int argc, char** argv, void (*adjust)(sim_options&))
     run.log = std::make_unique<event_log>(run.options.log ? stderr : nullptr);
     run.pc = std::make_unique<sim_pc>(run.options.config, run.state, *run.log, run.trace.get());
     pc_install(run.pc.get());
-    exit_register(EXIT_SIMULATOR, finish_at_exit);
+    exit_register(finish_at_exit);
     run.words = program_words(argc, argv, run.options.first_word);
     program_start("--bios sets the simulated table", run.words);
 }
