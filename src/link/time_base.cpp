@@ -10,6 +10,7 @@ namespace {
 volatile uint16_t period_count = 0;
 int_handler saved_timer_vector = nullptr;
 bool installed = false;
+ticks wait_left = 0;
 
 void set_timer_mode(uint8_t control_word)
 {
@@ -67,8 +68,12 @@ timestamp tb_now()
         const unsigned low = port_in(PIT_PORT_CH0);
         const unsigned high = port_in(PIT_PORT_CH0);
         const uint32_t count = high * 256 + low;
-        if (period_count != p)
-            continue;  // a period ended while the count was read
+        // A period ended while the count was read: read it again, and let
+        // no one take the wait's ticks left from the reading thrown away.
+        if (period_count != p) {
+            wait_left = 0;
+            continue;
+        }
         return (static_cast<uint32_t>(p) << 16) | ((65536 - count) & 0xFFFF);
     }
 }
@@ -81,12 +86,15 @@ void deadline_start(deadline& d, ticks duration)
 
 int deadline_expired(const deadline& d) { return ticks_left(d) == 0 ? 1 : 0; }
 
-// Between its checks the wait only reads the clock: the PC hears how far it
+// Between its checks the wait only reads the clock, and says how far it
 // still has to go.
 void tb_wait(ticks duration)
 {
     deadline d;
     deadline_start(d, duration);
     for (ticks left = ticks_left(d); left != 0; left = ticks_left(d))
-        timer_wait_hint(left);
+        wait_left = left;
+    wait_left = 0;
 }
+
+ticks tb_wait_left() { return wait_left; }

@@ -29,6 +29,12 @@ timestamp tb_now();
 void deadline_start(deadline& d, ticks duration);
 [[nodiscard]] int deadline_expired(const deadline& d);
 void tb_wait(ticks duration);
+// The ticks that the wait in progress (tb_wait) still has to run since its
+// last reading of the clock; 0 when no wait runs, and while a reading thrown
+// away (a period ended during it) is made again. Until that many have
+// passed, the wait does nothing but read the clock again (latch command,
+// then the count's low and high byte).
+ticks tb_wait_left();
 
 // The ticks in `us` microseconds, rounded up to a whole tick.
 constexpr ticks ticks_for_us(uint32_t us)

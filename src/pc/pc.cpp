@@ -31,12 +31,6 @@ void vector_set(uint8_t number, int_handler handler)
         current->vector_set(number, handler);
 }
 
-void timer_wait_hint(uint32_t ticks_left)
-{
-    if (current != nullptr)
-        current->timer_wait_hint(ticks_left);
-}
-
 uint16_t lpt_base_table(unsigned n)
 {
     if (n < 1 || n > 4 || current == nullptr)

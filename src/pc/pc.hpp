@@ -1,6 +1,6 @@
 // The PC services the programmer reaches directly: I/O ports, the interrupt
-// vector table and the BIOS table of parallel-port base addresses, and one
-// word about the waits made on the timer. This is the only way the core
+// vector table and the BIOS table of parallel-port base addresses. This is
+// the only way the core
 // touches the machine; it never learns which PC serves it.
 #pragma once
 
@@ -20,13 +20,6 @@ uint8_t port_in(uint16_t address);
 
 int_handler vector_get(uint8_t number);
 void vector_set(uint8_t number, int_handler handler);
-
-// Said by a caller that busy-waits on the timer: until at least `ticks_left`
-// ticks of channel 0 have passed since the count it read last, it does
-// nothing on the bus but read the clock again (latch command, then the
-// count's low and high byte). A PC may move its clock over the readings that
-// cannot end the wait, as if each had run; the real PC does nothing.
-void timer_wait_hint(uint32_t ticks_left);
 
 // Entry n (1 to 4) of the BIOS table: the base address of LPTn, 0 for none.
 uint16_t lpt_base_table(unsigned n);

@@ -12,8 +12,6 @@ public:
     virtual int_handler vector_get(uint8_t number) = 0;
     virtual void vector_set(uint8_t number, int_handler handler) = 0;
     virtual uint16_t lpt_base(unsigned n) = 0;
-    // A PC whose clock runs on its own, as a real one does, has nothing to skip.
-    virtual void timer_wait_hint(uint32_t) {}
 };
 
 // Makes `machine` the PC that the services reach; nullptr uninstalls.

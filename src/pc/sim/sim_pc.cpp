@@ -7,10 +7,11 @@
 // short way: the time base's reading of the clock (latch the count, read its
 // low byte, read its high byte) the 8254's own, a register of the parallel
 // port straight to the port. Every other access, and these in any other
-// case, goes the general way. Within a wait (the time base says so) the
-// clock moves over the readings that cannot end it, in whole readings of
-// three accesses, up to what falls due next: every access, timestamp, period
-// end and retry stays where it was.
+// case, goes the general way. Within a wait (the program's wait_left says
+// how far it still goes) the clock moves over the readings that cannot end
+// it, in whole readings of three accesses, up to what falls due next, as the
+// next reading begins: every access, timestamp, period end and retry stays
+// where it was.
 #include "pc/sim/sim_pc.hpp"
 
 #include <algorithm>
@@ -107,7 +108,7 @@ struct sim_pc::impl {
     void events();
     void plan_events();
     void timer_write(uint16_t address, uint8_t value);
-    void skip_readings(uint32_t ticks_left);
+    void skip_readings();
 
     sim_config config;
     uint64_t now_ns = 0;
@@ -198,10 +199,14 @@ void sim_pc::impl::timer_write(uint16_t address, uint8_t value)
 // with at least two bus times to spare before the next event finds nothing
 // due in any of its accesses and leaves the 8254 as it found it. While
 // accesses are recorded nothing is skipped: event_ns is 0.
-void sim_pc::impl::skip_readings(uint32_t ticks_left)
+void sim_pc::impl::skip_readings()
 {
     const uint64_t reading_ns = 3 * config.io_time_ns;
-    if (!config.fast_forward || now_ns != reading_end_ns || !pit_between_readings(pit))
+    if (!config.fast_forward || config.wait_left == nullptr || now_ns != reading_end_ns ||
+        !pit_between_readings(pit))
+        return;
+    const uint32_t ticks_left = config.wait_left();
+    if (ticks_left == 0)
         return;
     const uint64_t aim_ns = ns_at_tick(reading_tick + ticks_left);
     const uint64_t quiet_ns = event_ns > 2 * config.io_time_ns ? event_ns - 2 * config.io_time_ns : 0;
@@ -223,8 +228,11 @@ sim_pc::~sim_pc() = default;
 void sim_pc::port_out(uint16_t address, uint8_t value)
 {
     impl& s = *self;
+    const bool latch = address == PIT_PORT_CMD && value == LATCH_CHANNEL_0;
+    if (latch)
+        s.skip_readings();
     if (s.quiet()) {
-        if (address == PIT_PORT_CMD && value == LATCH_CHANNEL_0) {
+        if (latch) {
             const uint64_t tick = s.ticks();
             if (pit_quick_latch(s.pit, tick)) {
                 s.note_latch(tick);
@@ -256,8 +264,6 @@ uint8_t sim_pc::port_in(uint16_t address)
     }
     return s.read(address);
 }
-
-void sim_pc::timer_wait_hint(uint32_t ticks_left) { self->skip_readings(ticks_left); }
 
 uint64_t sim_pc::now_ns() const { return self->now_ns; }
 

@@ -28,6 +28,9 @@ struct sim_config {
     uint32_t chip_supply_mv = 5000;       // sets how long the chip's writes and erases take
     bool realtime = false;                // virtual time held back to the wall clock
     bool fast_forward = true;             // false: every reading of a wait runs access by access
+    // What the program's wait in progress still has to run, in ticks since
+    // its last reading of the clock, 0 for none; nullptr: no wait is known.
+    uint32_t (*wait_left)() = nullptr;
 };
 
 // The adapter as `config` gives it, plugged in at `base`.
@@ -51,7 +54,6 @@ public:
 
     void port_out(uint16_t address, uint8_t value) override;
     uint8_t port_in(uint16_t address) override;
-    void timer_wait_hint(uint32_t ticks_left) override;
 
     uint64_t now_ns() const;
     // Port accesses so far, skipped readings of a wait included.

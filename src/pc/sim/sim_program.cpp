@@ -12,6 +12,7 @@
 
 #include "cli/options.hpp"
 #include "cli/reason.hpp"
+#include "link/time_base.hpp"
 #include "pc/console.hpp"
 #include "pc/pc.hpp"
 #include "pc/pc_machine.hpp"
@@ -105,6 +106,7 @@ void sim_program(int argc, char** argv, void (*adjust)(sim_options&))
     load_chip();
     open_trace();
     run.log = std::make_unique<event_log>(run.options.log ? stderr : nullptr);
+    run.options.config.wait_left = tb_wait_left;
     run.pc = std::make_unique<sim_pc>(run.options.config, run.state, *run.log, run.trace.get());
     pc_install(run.pc.get());
     exit_register(finish_at_exit);

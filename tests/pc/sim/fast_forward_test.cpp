@@ -38,7 +38,8 @@ std::vector<wait_end> run_waits(uint64_t io_time_ns, bool fast_forward)
 {
     chip_state state = blank_chip_state();
     event_log log;
-    sim_pc pc({.io_time_ns = io_time_ns, .fast_forward = fast_forward}, state, log);
+    sim_pc pc({.io_time_ns = io_time_ns, .fast_forward = fast_forward, .wait_left = tb_wait_left},
+              state, log);
     pc_install(&pc);
     hook_calls = 0;
     pc.vector_set(INT_TIMER_TICK, count_hook);
