@@ -37,7 +37,7 @@ std::unique_ptr<linux_pc> pc;
 // The record the rows fill while the options are parsed.
 launch run;
 
-[[noreturn]] void fail(const std::string& message, int status)
+[[noreturn]] void exit_with(const std::string& message, int status)
 {
     std::fflush(stdout);
     std::fprintf(stderr, "lpt1200: %s\n", message.c_str());
@@ -76,7 +76,7 @@ void parse_launch(int argc, char** argv)
     int first = 1;
     std::string error;
     if (options_parse(argc, argv, own_rows, first, error) != 0)
-        fail(error, 2);
+        exit_with(error, 2);
     if (front_options.help) {
         print_help(argv);
         std::exit(0);
@@ -93,7 +93,7 @@ void refuse_unsafe_port(uint16_t base)
 {
     std::string message;
     if (port_policy_check(run.access.root, base, privileges_from_file(), message) != 0)
-        fail(message, 1);
+        exit_with(message, 1);
 }
 
 void attach_port(uint16_t base)
@@ -101,7 +101,7 @@ void attach_port(uint16_t base)
     std::unique_ptr<port_io> io;
     std::string message;
     if (port_access_acquire(run.access, base, io, message) != 0)
-        fail(message, 1);
+        exit_with(message, 1);
     pc->attach(base, std::move(io));
 }
 
@@ -111,8 +111,8 @@ void take_port(uint16_t base)
 {
     std::string message;
     if (port_lock_take(run.access.root, base, message) != 0 ||
-        parport_claim(run.access.root, base, message) == 2)
-        fail("the port " + hex_address(base) + " is in use by another program: " + message, 1);
+        parport_claim(run.access.root, base, message) == PARPORT_BUSY)
+        exit_with("the port " + hex_address(base) + " is in use by another program: " + message, 1);
 }
 
 // A port device the user named reaches the machine's ports only when it is a
@@ -128,7 +128,7 @@ void drop_privileges()
 {
     std::string message;
     if (privileges_drop(message) != 0)
-        fail(message, 1);
+        exit_with(message, 1);
 }
 
 }  // namespace

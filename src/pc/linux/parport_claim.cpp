@@ -90,11 +90,11 @@ std::string parport_device_for(const std::string& root, uint16_t base)
     return (std::filesystem::path(root) / "dev" / ("parport" + std::to_string(lowest))).string();
 }
 
-int parport_claim(const std::string& root, uint16_t base, std::string& message)
+parport_claim_status parport_claim(const std::string& root, uint16_t base, std::string& message)
 {
     const std::string device = parport_device_for(root, base);
     if (device.empty())
-        return 1;
+        return PARPORT_UNCLAIMED;
     bool opened = false;
     int error = 0;
     claimed_fd = open_and_claim(device, true, opened, error);
@@ -102,10 +102,10 @@ int parport_claim(const std::string& root, uint16_t base, std::string& message)
         claimed_fd = open_and_claim(device, false, opened, error);
     if (claimed_fd < 0) {
         if (!opened || !refused_as_busy(error))
-            return 1;
+            return PARPORT_UNCLAIMED;
         message = "the kernel refused the claim of " + device + ": " + std::strerror(error);
-        return 2;
+        return PARPORT_BUSY;
     }
     exit_register(release_at_exit);
-    return 0;
+    return PARPORT_CLAIMED;
 }

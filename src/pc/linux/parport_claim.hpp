@@ -9,9 +9,16 @@
 // kernel parport whose base address is `base`; empty when there is none.
 std::string parport_device_for(const std::string& root, uint16_t base);
 
+enum parport_claim_status {
+    PARPORT_CLAIMED = 0,
+    // No device, or one this process may not open or claim: the run goes on
+    // without it.
+    PARPORT_UNCLAIMED = 1,
+    // The kernel refused the claim because another program holds the port;
+    // `message` names the device and the kernel's answer.
+    PARPORT_BUSY = 2,
+};
+
 // Claims that device for the rest of the process, exclusively where no other
-// driver shares the port, and releases it at exit. 0: claimed; 1: no device,
-// or one this process may not open or claim, and the run goes on without it;
-// 2: the kernel refused the claim because another program holds the port;
-// `message` names the device and the kernel's answer.
-int parport_claim(const std::string& root, uint16_t base, std::string& message);
+// driver shares the port, and releases it at exit.
+parport_claim_status parport_claim(const std::string& root, uint16_t base, std::string& message);

@@ -9,6 +9,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "pc/status.hpp"
+
 namespace {
 
 using cap_data = __user_cap_data_struct[_LINUX_CAPABILITY_U32S_3];
@@ -44,15 +46,14 @@ bool ids_are_real()
            euid == ruid && suid == ruid && egid == rgid && sgid == rgid;
 }
 
-int fail(std::string& message, const std::string& reason)
+int not_dropped(std::string& message, const std::string& reason)
 {
-    message = "cannot give up elevated privileges: " + reason;
-    return 1;
+    return status_failed(message, "cannot give up elevated privileges: " + reason);
 }
 
 int failed_call(std::string& message, const char* call)
 {
-    return fail(message, std::string(call) + ": " + std::strerror(errno));
+    return not_dropped(message, std::string(call) + ": " + std::strerror(errno));
 }
 
 }  // namespace
@@ -68,6 +69,6 @@ int privileges_drop(std::string& message)
     if (uid != 0 && clear_capabilities() != 0)
         return failed_call(message, "capset");
     if (!ids_are_real() || (uid != 0 && holds_capabilities()))
-        return fail(message, "they are still held after dropping them");
+        return not_dropped(message, "they are still held after dropping them");
     return 0;
 }

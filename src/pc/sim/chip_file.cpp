@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include "pc/files.hpp"
+#include "pc/status.hpp"
 
 namespace {
 
@@ -114,12 +115,6 @@ const char* damage(std::span<const uint8_t> data, std::string& text)
     return nullptr;
 }
 
-int fail(std::string& error, const std::string& text)
-{
-    error = text;
-    return 1;
-}
-
 
 
 std::string home_dir()
@@ -135,19 +130,19 @@ std::string home_dir()
 
 int chip_file_read_error(const std::string& path, int err, std::string& error)
 {
-    return fail(error, "cannot read chip file " + path + ": " + std::strerror(err));
+    return status_failed(error, "cannot read chip file " + path + ": " + std::strerror(err));
 }
 
 int chip_file_write_error(const std::string& path, int err, std::string& error)
 {
-    return fail(error, "cannot write chip file " + path + ": " + std::strerror(err));
+    return status_failed(error, "cannot write chip file " + path + ": " + std::strerror(err));
 }
 
 int chip_file_parse(std::span<const uint8_t> data, chip_state& state, std::string& error)
 {
     std::string text;
     if (const char* what = damage(data, text))
-        return fail(error, what);
+        return status_failed(error, what);
     state.lb1 = (data[LOCK_AT] & LOCK_LB1) != 0;
     state.lb2 = (data[LOCK_AT] & LOCK_LB2) != 0;
     state.data_latch = data[DATA_LATCH_AT];
@@ -160,7 +155,7 @@ int chip_file_parse(std::span<const uint8_t> data, chip_state& state, std::strin
 int chip_file_load(const std::string& path, chip_state& state, std::string& error)
 {
     if (path.empty())
-        return fail(error, "no chip file given");
+        return status_failed(error, "no chip file given");
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0 && errno == ENOENT) {
         state = blank_chip_state();
@@ -179,14 +174,14 @@ int chip_file_read(int fd, const std::string& path, chip_state& state, std::stri
     size_t size = 0;
     const int err = file_read_all(fd, buf, size);
     if (err == FILE_NOT_REGULAR)
-        return fail(error, "cannot read chip file " + path + ": not a regular file");
+        return status_failed(error, "cannot read chip file " + path + ": not a regular file");
     if (err != 0)
         return chip_file_read_error(path, err, error);
     if (size > FILE_SIZE)
-        return fail(error, "chip file " + path + " is damaged: longer than " + std::to_string(FILE_SIZE) + " bytes");
+        return status_failed(error, "chip file " + path + " is damaged: longer than " + std::to_string(FILE_SIZE) + " bytes");
     std::string what;
     if (chip_file_parse(std::span(buf).first(size), state, what) != 0)
-        return fail(error, "chip file " + path + " is damaged: " + what);
+        return status_failed(error, "chip file " + path + " is damaged: " + what);
     return 0;
 }
 
@@ -203,7 +198,7 @@ chip_file_bytes chip_file_encode(const chip_state& state)
 int chip_file_save(const std::string& path, const chip_state& state, std::string& error)
 {
     if (path.empty())
-        return fail(error, "no chip file given");
+        return status_failed(error, "no chip file given");
     std::string target;
     file_replacement replacement;
     int err = file_final_target(path, target);

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "pc/files.hpp"
+#include "pc/status.hpp"
 #include "pc/sim/chip_file.hpp"
 
 namespace {
@@ -31,11 +32,9 @@ struct chip_session {
 
 chip_session session;
 
-int fail(std::string& error, const std::string& text)
-{
-    error = text;
-    return 1;
-}
+// How a step of taking the file went, besides 0 and STATUS_FAILED.
+constexpr int NO_FILE = 2;     // nothing has the name
+constexpr int LOOK_AGAIN = 3;  // the file changed while it was locked
 
 int read_error(int err, std::string& error)
 {
@@ -56,31 +55,32 @@ bool is_open_as(int fd, const std::string& path)
 }
 
 // Read and written by this run: a file that may only be read is refused now,
-// when no work can be lost yet. 0 with `fd`, ENOENT for no file, else 1.
+// when no work can be lost yet. 0 with `fd`, NO_FILE, or STATUS_FAILED.
 int open_target(int& fd, std::string& error)
 {
     struct stat st = {};
     if (stat(session.target.c_str(), &st) != 0)
-        return errno == ENOENT ? ENOENT : read_error(errno, error);
+        return errno == ENOENT ? NO_FILE : read_error(errno, error);
     if (S_ISDIR(st.st_mode))
         return read_error(EISDIR, error);
     if (!S_ISREG(st.st_mode))
-        return fail(error, "cannot read chip file " + session.path + ": not a regular file");
+        return status_failed(error, "cannot read chip file " + session.path + ": not a regular file");
     fd = open(session.target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd >= 0)
         return 0;
     const int err = errno;
     if (err == ENOENT)
-        return ENOENT;
+        return NO_FILE;
     const int readable = open(session.target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (readable < 0)
         return read_error(err, error);
     close(readable);
-    return fail(error, "chip file " + session.path +
+    return status_failed(error, "chip file " + session.path +
                            " is read-only: the run could not save the chip (" +
                            std::strerror(err) + ")");
 }
 
+// 0, or the errno value of a lock that failed.
 int lock(int fd, std::FILE* notices, bool& told)
 {
     if (flock(fd, LOCK_EX | LOCK_NB) == 0)
@@ -101,7 +101,7 @@ bool still_named(int fd) { return is_open_as(fd, session.target); }
 bool still_missing(int) { return !file_exists(session.target); }
 
 // Locks `fd` and keeps it as the session's when `still` holds once the
-// lock is had; else closes it. 0, EAGAIN to look again, or 1.
+// lock is had; else closes it. 0, LOOK_AGAIN, or STATUS_FAILED.
 int hold(int fd, std::FILE* notices, bool& told, bool (*still)(int), std::string& error)
 {
     const int err = lock(fd, notices, told);
@@ -111,7 +111,7 @@ int hold(int fd, std::FILE* notices, bool& told, bool (*still)(int), std::string
     }
     if (!still(fd)) {
         close(fd);
-        return EAGAIN;
+        return LOOK_AGAIN;
     }
     session.fd = fd;
     return 0;
@@ -125,7 +125,7 @@ int take(std::FILE* notices, std::string& error)
     for (;;) {
         int fd = -1;
         int status = open_target(fd, error);
-        if (status == ENOENT) {
+        if (status == NO_FILE) {
             fd = open(file_folder(session.target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             if (fd < 0)
                 return write_error(errno, error);
@@ -135,7 +135,7 @@ int take(std::FILE* notices, std::string& error)
             session.existed = true;
             status = hold(fd, notices, told, still_named, error);
         }
-        if (status != EAGAIN)
+        if (status != LOOK_AGAIN)
             return status;
     }
 }
@@ -158,7 +158,7 @@ int chip_session_open(const std::string& path, chip_state& state, std::FILE* not
                       const char* program, std::string& error)
 {
     if (path.empty())
-        return fail(error, "no chip file given");
+        return status_failed(error, "no chip file given");
     session.path = path;
     session.program = program;
     const int err = file_final_target(path, session.target);

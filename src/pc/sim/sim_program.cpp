@@ -38,7 +38,7 @@ struct sim_session {
 sim_session run;
 
 // One line, whatever bytes a quoted value brought along.
-[[noreturn]] void fail(const std::string& message)
+[[noreturn]] void exit_with(const std::string& message)
 {
     std::fflush(stdout);
     std::fprintf(stderr, "lpt1200-sim: %s\n", one_line(message).c_str());
@@ -58,9 +58,9 @@ void finish_at_exit()
     const bool chip_failed = chip_session_save(run.state, chip_error) != 0;
     const bool trace_failed = run.trace && run.trace->finish(end_ns, trace_error) != 0;
     if (chip_failed)
-        fail(chip_error);
+        exit_with(chip_error);
     if (trace_failed)
-        fail(trace_error);
+        exit_with(trace_error);
 }
 
 void load_chip()
@@ -71,7 +71,7 @@ void load_chip()
         chip_file_make_default_folder(run.chip_path);
     std::string error;
     if (chip_session_open(run.chip_path, run.state, stderr, "lpt1200-sim", error) != 0)
-        fail(error);
+        exit_with(error);
 }
 
 void open_trace()
@@ -81,7 +81,7 @@ void open_trace()
     run.trace = std::make_unique<vcd_trace>();
     std::string error;
     if (run.trace->open(run.options.trace_path, error) != 0)
-        fail(error);
+        exit_with(error);
 }
 
 }  // namespace
@@ -92,7 +92,7 @@ void sim_program(int argc, char** argv, void (*adjust)(sim_options&))
         std::exit(2);
     std::string error;
     if (sim_options_parse(argc, argv, run.options, error) != 0)
-        fail(error);
+        exit_with(error);
     if (adjust != nullptr)
         adjust(run.options);
     if (run.options.help) {

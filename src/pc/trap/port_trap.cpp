@@ -40,7 +40,7 @@ struct trap_run {
 // Built at the first ioperm or iopl; lives until the process ends.
 trap_run* run = nullptr;
 
-[[noreturn]] void fail(const std::string& message)
+[[noreturn]] void exit_with(const std::string& message)
 {
     std::fflush(stdout);
     std::fprintf(stderr, "lpt1200-port-trap: %s\n", message.c_str());
@@ -87,7 +87,7 @@ void save_at_exit()
     run->log->note(end_ns, "end of run");
     std::string error;
     if (chip_session_save(run->state, error) != 0)
-        fail(error);
+        exit_with(error);
 }
 
 // Held for the whole run, as the simulator holds it, so that a trapped run
@@ -98,7 +98,7 @@ void open_chip()
         chip_file_make_default_folder(run->config.chip_path);
     std::string error;
     if (chip_session_open(run->config.chip_path, run->state, stderr, "lpt1200-port-trap", error) != 0)
-        fail(error);
+        exit_with(error);
 }
 
 void open_log()
@@ -107,7 +107,7 @@ void open_log()
         return;
     run->log_file = std::fopen(run->config.log_path.c_str(), "we");
     if (run->log_file == nullptr)
-        fail("cannot open log file " + run->config.log_path + ": " + std::strerror(errno));
+        exit_with("cannot open log file " + run->config.log_path + ": " + std::strerror(errno));
 }
 
 void install_handler()
@@ -127,7 +127,7 @@ trap_ports& started()
     run->state = blank_chip_state();
     std::string error;
     if (trap_config_parse(trap_environment_read(), run->config, error) != 0)
-        fail(error);
+        exit_with(error);
     open_chip();
     open_log();
     run->log = std::make_unique<event_log>(run->log_file);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pc/sim/chip_file.hpp"
+#include "pc/status.hpp"
 #include "pc/sim/sim_options.hpp"
 
 namespace {
@@ -40,10 +41,9 @@ std::string fault_option_list()
     return list;
 }
 
-int fail(std::string& error, const char* variable, const std::string& text)
+int variable_failed(std::string& error, const char* variable, const std::string& text)
 {
-    error = std::string(variable) + ": " + text;
-    return 1;
+    return status_failed(error, std::string(variable) + ": " + text);
 }
 
 std::vector<std::string> split_words(const std::string& text)
@@ -97,7 +97,7 @@ int parse_base(const char* value, sim_config& models, std::string& error)
         return 0;
     sim_config parsed;
     if (parse_as_options({"--adapter", value}, parsed, error) != 0)
-        return fail(error, "LPT1200_TRAP_BASE", error);
+        return variable_failed(error, "LPT1200_TRAP_BASE", error);
     models.adapter = parsed.adapter;
     models.adapter_base = parsed.adapter_base;
     return 0;
@@ -110,7 +110,7 @@ int parse_faults(const char* value, sim_config& models, std::string& error)
     const std::vector<std::string> words = split_words(value);
     sim_config parsed;
     if (check_fault_words(words, error) != 0 || parse_as_options(words, parsed, error) != 0)
-        return fail(error, "LPT1200_TRAP_FAULT", error);
+        return variable_failed(error, "LPT1200_TRAP_FAULT", error);
     models.chip = parsed.chip;
     models.chip_clock_hz = parsed.chip_clock_hz;
     models.short_sck_after = parsed.short_sck_after;
@@ -122,7 +122,7 @@ int parse_faults(const char* value, sim_config& models, std::string& error)
 int parse_file(const char* value, const char* variable, std::string& path, std::string& error)
 {
     if (value != nullptr && value[0] == '\0')
-        return fail(error, variable, "the file name is empty");
+        return variable_failed(error, variable, "the file name is empty");
     if (value != nullptr)
         path = value;
     return 0;

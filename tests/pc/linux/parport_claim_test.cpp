@@ -52,7 +52,7 @@ TEST_F(parport_claim_test, no_kernel_ports_means_no_device)
 {
     EXPECT_EQ(parport_device_for(root.path, 0x378), "");
     std::string message;
-    EXPECT_EQ(parport_claim(root.path, 0x378, message), 1);
+    EXPECT_EQ(parport_claim(root.path, 0x378, message), PARPORT_UNCLAIMED);
     EXPECT_EQ(message, "");
 }
 
@@ -63,7 +63,7 @@ TEST_F(parport_claim_test, a_node_that_refuses_the_claim_is_not_held)
     std::filesystem::create_directories(root.path + "/dev");
     std::ofstream(root.path + "/dev/parport0") << "";
     std::string message;
-    EXPECT_EQ(parport_claim(root.path, 0x378, message), 1);
+    EXPECT_EQ(parport_claim(root.path, 0x378, message), PARPORT_UNCLAIMED);
     EXPECT_EQ(message, "");
 }
 
