@@ -199,17 +199,22 @@ int print_goals(const std::vector<goal>& goals)
                 "|         |\n");
     std::printf("|-------------------------------------|-------------|------------------|--------"
                 "|---------|\n");
-    int missed = 0;
+    std::string missed;
     for (const goal& g : goals) {
         const bool met = g.at_least ? g.figure >= g.target : g.figure <= g.target;
-        missed += met ? 0 : 1;
+        if (!met)
+            missed += std::string("\n  ") + g.what;
         const std::string target =
             std::string(g.at_least ? "at least " : "at most ") + with_unit(g.target, -1, g.unit);
         std::printf("| %-35s | %11s | %-16s | %6.3f | %-7s |\n", g.what,
                     with_unit(g.figure, g.decimals, g.unit).c_str(), target.c_str(),
                     g.figure / g.target, met ? "met" : "NOT met");
     }
-    return missed == 0 ? 0 : 1;
+    if (missed.empty())
+        std::printf("\nEvery goal met.\n");
+    else
+        std::printf("\nGoals NOT met:%s\n", missed.c_str());
+    return missed.empty() ? 0 : 1;
 }
 
 // Virtual time over the fastest run's wall time; 0 when the command did not run.

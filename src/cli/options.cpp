@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "cli/command_table.hpp"
+#include "cli/port_select.hpp"
 #include "pc/text.hpp"
 
 front_options_record front_options;
@@ -182,14 +183,16 @@ int options_parse(int argc, char** argv, std::span<const option_row> own, int& f
     return 0;
 }
 
-void options_help(std::FILE* out, std::span<const option_row> own)
+void options_help(const char* head, std::span<const option_row> own, char** argv)
 {
+    std::fputs(head, stdout);
     for (const option_row& row : own)
-        print_row(out, row);
-    std::fputc('\n', out);
+        print_row(stdout, row);
+    std::fputc('\n', stdout);
     for (const option_row& row : front_option_rows)
-        print_row(out, row);
-    std::fprintf(out, "  %-*s%s\n", HELP_COLUMN - 2, "--", "ends the options");
+        print_row(stdout, row);
+    std::printf("  %-*s%s\n\n", HELP_COLUMN - 2, "--", "ends the options");
+    print_usage(argv);
 }
 
 void options_version(std::FILE* out, const char* program)

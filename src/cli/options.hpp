@@ -39,8 +39,9 @@ const option_row* option_find(std::span<const option_row> rows, const std::strin
 int options_parse(int argc, char** argv, std::span<const option_row> own, int& first_word,
                   std::string& error);
 
-// The option lines of `own` and then of the shared rows.
-void options_help(std::FILE* out, std::span<const option_row> own);
+// The help on stdout: `head`, the option lines of `own` and then of the
+// shared rows, and then the commands as the usage text gives them.
+void options_help(const char* head, std::span<const option_row> own, char** argv);
 
 // "NAME VERSION", one line.
 void options_version(std::FILE* out, const char* program);

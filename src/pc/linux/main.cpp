@@ -62,12 +62,9 @@ constexpr option_row own_rows[] = {
 
 void print_help(char** argv)
 {
-    std::fputs("Usage: lpt1200 [OPTION...] [--] [PORT] COMMAND [PARAM...]\n"
-               "Programs an AT90S1200 through the adapter on a parallel port.\n\n",
-               stdout);
-    options_help(stdout, own_rows);
-    std::fputc('\n', stdout);
-    print_usage(argv);
+    options_help("Usage: lpt1200 [OPTION...] [--] [PORT] COMMAND [PARAM...]\n"
+                 "Programs an AT90S1200 through the adapter on a parallel port.\n\n",
+                 own_rows, argv);
 }
 
 // The options, then every other word is the programmer's.

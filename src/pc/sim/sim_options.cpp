@@ -212,11 +212,10 @@ bool sim_option_value_name(const std::string& name, const char*& value_name)
     return true;
 }
 
-void sim_options_help(std::FILE* out)
+void sim_options_help(char** argv)
 {
-    std::fputs("Usage: lpt1200-sim [OPTION...] [--] [PORT] COMMAND [PARAM...]\n"
-               "Runs the lpt1200 programmer on a simulated PC with the adapter and an AT90S1200.\n"
-               "\n",
-               out);
-    options_help(out, sim_option_rows);
+    options_help("Usage: lpt1200-sim [OPTION...] [--] [PORT] COMMAND [PARAM...]\n"
+                 "Runs the lpt1200 programmer on a simulated PC with the adapter and an AT90S1200.\n"
+                 "\n",
+                 sim_option_rows, argv);
 }

@@ -25,5 +25,6 @@ int sim_options_parse(int argc, char** argv, sim_options& options, std::string& 
 // takes none.
 bool sim_option_value_name(const std::string& name, const char*& value_name);
 
-// The usage line and every option the simulator takes, its own and the shared.
-void sim_options_help(std::FILE* out);
+// The usage line, every option the simulator takes (its own and the shared)
+// and then the commands, on stdout.
+void sim_options_help(char** argv);

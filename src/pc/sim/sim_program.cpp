@@ -96,7 +96,7 @@ void sim_program(int argc, char** argv, void (*adjust)(sim_options&))
     if (adjust != nullptr)
         adjust(run.options);
     if (run.options.help) {
-        sim_options_help(stdout);
+        sim_options_help(argv);
         std::exit(0);
     }
     if (front_options.version) {
