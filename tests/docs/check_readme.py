@@ -9,7 +9,8 @@ skipped. The commands run in a scratch directory laid out like the source
 tree after the Quick start: examples/ from the source and build/ holding the
 built lpt1200-sim. The Quick start's own run of the example (its command
 after the build) programs the chip first, and what it prints is compared with
-what the Quick start shows.
+what the Quick start shows; its second command, the one that builds and runs
+every test, must be the one CI runs as the README's (.ci/run).
 
 With simulator options after LPT1200_SIM, every run of the simulator also
 gets them and --log; the chip's lines are kept apart from what the run
@@ -73,16 +74,39 @@ def log_failures(log):
     return found
 
 
+def quick_start_blocks(text):
+    """The Quick start's indented blocks, each as its text."""
+    section = text.split("\n## Quick start\n", 1)[1].split("\n## ", 1)[0]
+    return [block for block in re.findall(r"(?:^    .*\n|^\n)+", section, re.M)
+            if block.strip()]
+
+
 def quick_start(text):
     """The Quick start's run of the example, the part of its command after the
     build, and the lines the README shows it printing: its first two indented
     blocks."""
-    section = text.split("\n## Quick start\n", 1)[1].split("\n## ", 1)[0]
-    blocks = [block for block in re.findall(r"(?:^    .*\n|^\n)+", section, re.M)
-              if block.strip()]
+    blocks = quick_start_blocks(text)
     command = blocks[0].strip().split(" && ")[-1]
     shown = [line[4:] for line in blocks[1].strip("\n").split("\n")]
     return command, shown
+
+
+def test_command_problem(text, source):
+    """Why the Quick start's test command (its third block) is not the one
+    .ci/run gives as the README's; None when it is."""
+    blocks = quick_start_blocks(text)
+    if len(blocks) < 3:
+        return "the Quick start has no test command"
+    command = blocks[2].strip()
+    with open(os.path.join(source, ".ci", "run"), encoding="utf-8") as ci:
+        lines = ci.read().split("\n")
+    marker = "# The README's test command."
+    if marker not in lines:
+        return ".ci/run does not say which is the README's test command"
+    ran = lines[lines.index(marker) + 1].strip()
+    if ran != command:
+        return f"the Quick start's test command is\n{command}\nbut .ci/run runs\n{ran}"
+    return None
 
 
 def command_blocks(text):
@@ -104,6 +128,10 @@ def main():
     options = sys.argv[4:]
     text = open(readme, encoding="utf-8").read()
     failures = 0
+    problem = test_command_problem(text, source)
+    if problem:
+        failures += 1
+        print(problem)
     with tempfile.TemporaryDirectory() as scratch:
         log = os.path.join(scratch, "chip.log")
         os.symlink(os.path.join(source, "examples"), os.path.join(scratch, "examples"))
