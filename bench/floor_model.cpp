@@ -53,7 +53,7 @@ struct supply_row {
     uint64_t erase_us;
 };
 constexpr supply_row SUPPLY_ROWS[] = {
-    {5000, 4000, 8000}, {4000, 6000, 12000}, {3600, 7000, 14000}, {0, 9000, 18000}};
+    {5000, 4000, 8000}, {4000, 6000, 12000}, {3600, 7000, 14000}, {3200, 9000, 18000}, {0, 11500, 23000}};
 
 const supply_row& supply_for(uint32_t supply_mv)
 {
@@ -63,7 +63,9 @@ const supply_row& supply_for(uint32_t supply_mv)
     return *row;
 }
 
-uint64_t ticks_covering_us(uint64_t us) { return (us * TIMER_HZ + 999999) / 1000000; }
+// A wait of N ticks may last only a little more than N - 1: one tick more
+// than the time rounded up to whole ticks.
+uint64_t ticks_covering_us(uint64_t us) { return (us * TIMER_HZ + 999999) / 1000000 + 1; }
 
 // Lines raised, RESET high 100 ms, RESET low 100 ms, Programming Enable, 20 ms.
 void add_entry(floor_cost& cost)

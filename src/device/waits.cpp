@@ -1,5 +1,13 @@
 // The chip is never polled, so each wait must cover the longest write or
 // erase cycle the datasheet allows at the chip's supply voltage.
+//
+// A wait of N ticks starts anywhere within a tick and so lasts only a little
+// more than N - 1 whole ticks: each wait is one tick longer than the cycle's
+// own count of ticks, so that it covers the cycle at any port speed.
+//
+// The datasheet tabulates no voltage below 3.2 V although the chip runs from
+// 2.7 V; there the cycles are its 3.2 V figures carried on along the trend
+// from 3.6 to 3.2 V (2 ms and 4 ms more for each 0.4 V less) down to 2.7 V.
 #include "device/waits.hpp"
 
 #include <algorithm>
@@ -18,6 +26,7 @@ constexpr supply_waits TABLE[] = {
     {4000, 6000, 12000},
     {3600, 7000, 14000},
     {3200, 9000, 18000},
+    {2700, 11500, 23000},
 };
 
 const supply_waits& row_for(uint32_t supply_mv)
@@ -28,13 +37,15 @@ const supply_waits& row_for(uint32_t supply_mv)
     return TABLE[std::size(TABLE) - 1];
 }
 
+ticks covering(uint32_t us) { return ticks_for_us(us) + 1; }
+
 }  // namespace
 
-device_waits_record device_waits = {ticks_for_us(4000), TICKS_10MS};
+device_waits_record device_waits = {covering(4000), TICKS_10MS};
 
 void device_waits_for_supply(uint32_t supply_mv)
 {
     const supply_waits& row = row_for(supply_mv);
-    device_waits.after_write = ticks_for_us(row.write_us);
-    device_waits.after_erase = std::max(ticks_for_us(row.erase_us), TICKS_10MS);
+    device_waits.after_write = covering(row.write_us);
+    device_waits.after_erase = std::max(covering(row.erase_us), TICKS_10MS);
 }

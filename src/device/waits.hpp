@@ -15,6 +15,7 @@ struct device_waits_record {
 extern device_waits_record device_waits;
 
 // The datasheet's least waits for a chip at `supply_mv`, taken for the next
-// lower voltage it tabulates (below 3.2 V, 3.2 V's), in whole ticks rounded
-// up; after Chip Erase never less than TICKS_10MS.
+// lower voltage it tabulates (below 3.2 V, those figures carried on to
+// 2.7 V), in whole ticks rounded up and one more; after Chip Erase never
+// less than TICKS_10MS.
 void device_waits_for_supply(uint32_t supply_mv);

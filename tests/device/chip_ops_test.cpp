@@ -32,7 +32,7 @@ const device_step TIMED_OUT = timeout_of(TICKS_200MS);
 const device_step ERASE_WAIT = wait_of(TICKS_10MS);
 const device_step RESET_HIGH = data_of(0xF1);
 // The first whole count of ticks not below the 4 ms a write takes at 5 V.
-const device_step LOCK_WAIT = wait_of(4773);
+const device_step LOCK_WAIT = wait_of(4774);
 const std::vector<instruction> SIGNATURE_READS = {
     {0x30, 0x00, 0x00, 0x00}, {0x30, 0x00, 0x01, 0x00}, {0x30, 0x00, 0x02, 0x00}, {0x30, 0x00, 0x03, 0x00}};
 const bytes UNREAD(4, UNTOUCHED);

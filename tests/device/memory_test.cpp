@@ -34,7 +34,7 @@ bytes then_untouched(bytes head)
 }
 
 // The first whole count of ticks not below the 4 ms a write takes at 5 V.
-const device_step WRITE_WAIT = wait_of(4773);
+const device_step WRITE_WAIT = wait_of(4774);
 // A failed edge: SCK polled until the clock's time-out.
 const device_step TIMED_OUT = timeout_of(TICKS_200MS);
 

@@ -15,7 +15,8 @@ struct waits_test : ::testing::Test {
     void TearDown() override { device_waits_for_supply(5000); }
 };
 
-// 1,193,180 ticks a second: 4 ms is 4772.72 ticks, 8 ms 9545.44, and so on.
+// 1,193,180 ticks a second: 4 ms is 4772.72 ticks, 8 ms 9545.44, and so on;
+// each wait is one tick more than its count rounded up.
 TEST_F(waits_test, FollowTheNextLowerTabulatedVoltage)
 {
     const struct {
@@ -23,14 +24,15 @@ TEST_F(waits_test, FollowTheNextLowerTabulatedVoltage)
         ticks after_write;
         ticks after_erase;
     } cases[] = {
-        {6000, 4773, TICKS_10MS},  // 8 ms: TICKS_10MS is longer
-        {5000, 4773, TICKS_10MS},
-        {4999, 7160, 14319},       // 6 and 12 ms
-        {4000, 7160, 14319},
-        {3600, 8353, 16705},       // 7 and 14 ms
-        {3599, 10739, 21478},      // 9 and 18 ms
-        {3200, 10739, 21478},
-        {2700, 10739, 21478},
+        {6000, 4774, TICKS_10MS},  // 8 ms: TICKS_10MS is longer
+        {5000, 4774, TICKS_10MS},
+        {4999, 7161, 14320},       // 6 and 12 ms
+        {4000, 7161, 14320},
+        {3600, 8354, 16706},       // 7 and 14 ms
+        {3599, 10740, 21479},      // 9 and 18 ms
+        {3200, 10740, 21479},
+        {3199, 13723, 27445},      // 11.5 and 23 ms
+        {2700, 13723, 27445},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.supply_mv);
@@ -48,10 +50,10 @@ TEST_F(waits_test, EachOperationWaitsForTheSupplySet)
         device_expect expected;
     } cases[] = {
         {"write_byte", [] { return write_byte(0, 0x12, REGION_EEPROM); },
-         {0, {{0xC0, 0x00, 0x00, 0x12}}, {wait_of(10739)}}},
+         {0, {{0xC0, 0x00, 0x00, 0x12}}, {wait_of(10740)}}},
         {"write_lock_bits", [] { return write_lock_bits(ISP_LOCK_WRITES); },
-         {0, {{0xAC, 0xFD, 0x00, 0x00}}, {wait_of(10739)}}},
-        {"chip_erase", chip_erase, {0, {{0xAC, 0x80, 0x00, 0x00}}, {wait_of(21478), data_of(0xF1)}}},
+         {0, {{0xAC, 0xFD, 0x00, 0x00}}, {wait_of(10740)}}},
+        {"chip_erase", chip_erase, {0, {{0xAC, 0x80, 0x00, 0x00}}, {wait_of(21479), data_of(0xF1)}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
