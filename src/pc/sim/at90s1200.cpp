@@ -2,13 +2,24 @@
 // into instructions, with every timing rule of the serial interface judged
 // on them, and MISO as the chip drives it.
 //
-// The SCK phases are judged at once: a phase too short for the chip's clock
-// loses a bit or counts one twice. How RESET fell is judged at the first
-// edge the interface then takes, so a RESET pulse that only resets (as at the
-// end of a run, with SCK high) is not held to it. The MOSI timing and the
-// wait after a write are judged when the instruction is complete, so that
-// the bits of an instruction that is cut short (as the end of a run raises
-// SCK with MOSI before its RESET pulse) do not count.
+// The chip takes SCK at the edges of its own clock (chip_timing.hpp), so a
+// phase too short for it may pass unseen. An unseen high phase loses its
+// bit; an unseen low phase joins the high phases around it into one, whose
+// first rise is taken and second lost. Whether a high phase was seen is known
+// only when it ends, so a rise is held until then and its bit taken with
+// the rise's time. The chip echoes whole bytes as it counts them: each byte
+// it has taken in is shifted out, a bit after each fall of SCK, while it
+// takes the next. After a lost bit it shifts out nothing new at the next
+// fall, and its bytes, its echo and the instructions it decodes are a bit
+// behind the programmer's from then on, until a RESET pulse starts the
+// count afresh.
+//
+// How RESET fell is judged at the first edge the interface then takes, so a
+// RESET pulse that only resets (as at the end of a run, with SCK high) is
+// not held to it. The MOSI timing and the wait after a write are judged when
+// the instruction is complete, so that the bits of an instruction that is
+// cut short (as the end of a run raises SCK with MOSI before its RESET
+// pulse) do not count.
 #include "pc/sim/at90s1200.hpp"
 
 #include <algorithm>
@@ -18,8 +29,18 @@
 #include "pc/sim/at90s1200_impl.hpp"
 
 at90s1200::impl::impl(chip_state& s, event_log& l, const chip_conditions& conditions)
-    : state(s), log(l), rules(chip_rules_for(conditions.clock_hz, conditions.supply_mv))
+    : state(s),
+      log(l),
+      rules(chip_rules_for(conditions.clock_hz, conditions.supply_mv)),
+      clock_hz(conditions.clock_hz)
 {
+    const std::string outside = outside_operating_range(conditions.grade, conditions.clock_hz, conditions.supply_mv);
+    in_range = outside.empty();
+    if (!in_range)
+        log.note(0, "outside the operating range: " + outside + "; its writes and Chip Erase fail");
+    const std::string cycles = untabulated_supply(conditions.supply_mv);
+    if (!cycles.empty())
+        log.note(0, cycles);
 }
 
 void at90s1200::impl::start(uint64_t t, bool new_reset, bool new_sck, bool new_mosi)
@@ -43,6 +64,8 @@ void at90s1200::impl::pins(uint64_t t, bool new_reset, bool new_sck, bool new_mo
         start(t, new_reset, new_sck, new_mosi);
         return;
     }
+    if (!cycle.ended && !busy_at(t))
+        end_cycle();
     if (new_mosi != mosi) {
         mosi = new_mosi;
         mosi_changes(t);
@@ -53,6 +76,7 @@ void at90s1200::impl::pins(uint64_t t, bool new_reset, bool new_sck, bool new_mo
     }
     if (new_reset != reset) {
         // The edge of SCK that comes with it is not counted.
+        settle_by(t);
         reset = new_reset;
         sck = new_sck;
         if (reset)
@@ -78,8 +102,12 @@ void at90s1200::impl::reset_falls(uint64_t t)
 {
     mode = chip_mode::waiting;
     bit_count = 0;
-    rise_counted = false;
+    seen_high = false;
+    rise_held = false;
+    rise_on_pin = false;
     hold_open = false;
+    violation_told = false;
+    shifted = false;
     low_since_ns = t;
     reset_fall_ns = t;
     reset_low_long = false;
@@ -89,14 +117,23 @@ void at90s1200::impl::reset_falls(uint64_t t)
 }
 
 // SCK must have been low when RESET fell, and the RESET pulse long enough
-// for the chip to see: else the interface did not start in step.
+// for the chip to see: else the interface did not start afresh, and it
+// counts a bit the programmer did not send before the first one it did.
 void at90s1200::impl::judge_entry(uint64_t t)
 {
     entry_pending = false;
     for (auto [rule, measured] : {std::pair{&rules.reset_pulse, entry_pulse_ns},
-                                  std::pair{&rules.sck_low_at_reset, entry_sck_low_ns}})
-        if (measured != NOT_SEEN && !rule_kept(*rule, measured))
-            lose_step(t, rule_text(*rule, measured));
+                                  std::pair{&rules.sck_low_at_reset, entry_sck_low_ns}}) {
+        if (measured == NOT_SEEN || rule_kept(*rule, measured) || shifted)
+            continue;
+        log.note(t, "timing violation: " + rule_text(*rule, measured) +
+                        "; the interface did not start afresh: a bit counted more, out of step until a "
+                        "RESET pulse");
+        shifted = true;
+        violation_told = true;
+        take_bit(t, mosi, NOT_SEEN, NOT_SEEN, 0);
+        hold_open = false;
+    }
 }
 
 void at90s1200::impl::reset_rises(uint64_t t)
@@ -108,64 +145,123 @@ void at90s1200::impl::reset_rises(uint64_t t)
     else if (bit_count != 0)
         log.note(t, "instruction cut short after " + std::to_string(bit_count) +
                         (bit_count == 1 ? " bit" : " bits"));
+    stop_cycle(t, "RESET raised");
     if (erasing)
-        finish_erase(t);
+        finish_erase(t, "RESET raised");
     if (echo_armed)
         log.note(t, "leave programming mode");
     mode = chip_mode::running;
     echo_armed = false;
     driving = false;
     bit_count = 0;
+    rise_held = false;
     reset_rise_ns = t;
     reset_high_long = false;
 }
 
+// The low phase before the rise is judged now; the rise's bit is held
+// until its high phase ends. Where the chip missed the low phase it still
+// sees SCK high from the rise before: this rise is lost.
 void at90s1200::impl::sck_rises(uint64_t t)
 {
     if (entry_pending)
         judge_entry(t);
-    check_phase(t, t - low_since_ns, rules.sck_low);
+    const sck_phase low = judge_phase(t, low_since_ns, rules.sck_low, SCK_LOW_CLOCKS);
+    note_phase(t, low, low == sck_phase::missed && seen_high);
+    if (low != sck_phase::missed)
+        seen_high = false;
     sck_rise_ns = t;
-    rise_counted = true;
-    hold_open = true;
-    if (bit_count == 0)
-        start_frame(t);
-    frame_setup_ns = std::min(frame_setup_ns, t - mosi_change_ns);
-    const unsigned bit = mosi ? 1 : 0;
-    uint8_t& byte = frame[bit_count / 8];
-    byte = static_cast<uint8_t>(static_cast<unsigned>(byte << 1) | bit);
-    shift = static_cast<uint8_t>(static_cast<unsigned>(shift << 1) | bit);
-    ++bit_count;
-    if (bit_count == 24) {
-        choose_output();
-    } else if (bit_count == 32) {
-        bit_count = 0;
-        complete(t);
-    }
+    rise_on_pin = true;
+    hold_open = false;
+    if (seen_high)
+        return;
+    rise_held = true;
+    held_bit = mosi;
+    held_setup_ns = t - mosi_change_ns;
+    held_hold_ns = NOT_SEEN;
 }
 
 void at90s1200::impl::sck_falls(uint64_t t)
 {
-    if (rise_counted)
-        check_phase(t, t - sck_rise_ns, rules.sck_high);
-    rise_counted = false;
+    if (rise_on_pin) {
+        const sck_phase high = judge_phase(t, sck_rise_ns, rules.sck_high, SCK_HIGH_CLOCKS);
+        note_phase(t, high, high == sck_phase::missed && rise_held);
+        if (high == sck_phase::missed)
+            rise_held = false;
+        take_held_rise();
+    }
+    rise_on_pin = false;
     low_since_ns = t;
-    miso_bit = (shift & 0x80) != 0;
+    miso_bit = ((echo >> (7 - bit_count % 8)) & 1) != 0;
     driving = echo_armed;
 }
 
-// The hold of a bit ends with the first change of MOSI after its rise. After
-// an instruction's last bit it is judged on its own: the instruction is done.
+void at90s1200::impl::take_held_rise()
+{
+    if (!rise_held)
+        return;
+    rise_held = false;
+    seen_high = true;
+    take_bit(sck_rise_ns, held_bit, held_setup_ns, held_hold_ns, held_hold_at_ns);
+}
+
+// SCK still high at `t`, and its rise held: the chip has seen the rise once
+// its high phase holds enough clock edges.
+void at90s1200::impl::settle_by(uint64_t t)
+{
+    if (rise_held && clock_edges(clock_hz, sck_rise_ns, t, SCK_HIGH_CLOCKS) >= SCK_HIGH_CLOCKS)
+        take_held_rise();
+    rise_held = false;
+}
+
+// The bit the chip takes at a rise at `t`, with MOSI's setup before it and
+// its hold after it (NOT_SEEN while MOSI has not changed since).
+void at90s1200::impl::take_bit(uint64_t t, bool bit, uint64_t setup_ns, uint64_t hold_ns, uint64_t hold_at_ns)
+{
+    if (bit_count == 0)
+        start_frame(t);
+    frame_setup_ns = std::min(frame_setup_ns, setup_ns);
+    const unsigned in = bit ? 1 : 0;
+    uint8_t& byte = frame[bit_count / 8];
+    byte = static_cast<uint8_t>(static_cast<unsigned>(byte << 1) | in);
+    ++bit_count;
+    if (bit_count % 8 == 0)
+        echo = byte;
+    if (bit_count == 24) {
+        choose_output(t);
+    } else if (bit_count == 32) {
+        bit_count = 0;
+        complete(t);
+    }
+    hold_open = hold_ns == NOT_SEEN;
+    if (!hold_open)
+        judge_hold(hold_at_ns, hold_ns);
+}
+
+// The hold of a bit ends with the first change of MOSI after its rise.
 void at90s1200::impl::mosi_changes(uint64_t t)
 {
     mosi_change_ns = t;
-    if (mode == chip_mode::running || !hold_open)
+    if (mode == chip_mode::running)
+        return;
+    if (rise_held && held_hold_ns == NOT_SEEN) {
+        held_hold_ns = t - sck_rise_ns;
+        held_hold_at_ns = t;
+        return;
+    }
+    if (!hold_open)
         return;
     hold_open = false;
-    const uint64_t hold = t - sck_rise_ns;
+    judge_hold(t, t - sck_rise_ns);
+}
+
+// Within an instruction the hold counts towards its timing; after its last
+// bit it is judged on its own: the instruction is done.
+void at90s1200::impl::judge_hold(uint64_t t, uint64_t hold)
+{
     if (bit_count != 0) {
         frame_hold_ns = std::min(frame_hold_ns, hold);
-    } else if (mode != chip_mode::out_of_step && !rule_kept(rules.mosi_hold, hold)) {
+    } else if (!shifted && !rule_kept(rules.mosi_hold, hold)) {
         log.note(t, "timing violation: " + rule_text(rules.mosi_hold, hold) +
                         " after the last bit of the instruction");
     }
@@ -176,39 +272,55 @@ void at90s1200::impl::start_frame(uint64_t t)
     frame_start_ns = t;
     frame_setup_ns = NOT_SEEN;
     frame_hold_ns = NOT_SEEN;
-    wait_ns = mode == chip_mode::programming && written ? t - write_end_ns : NOT_SEEN;
+    const bool after_write = cycle.op != chip_op::unknown && !cycle.stopped;
+    wait_ns = mode == chip_mode::programming && after_write ? t - cycle.start_ns : NOT_SEEN;
 }
 
-void at90s1200::impl::check_phase(uint64_t t, uint64_t width, timing_rule& rule)
+sck_phase at90s1200::impl::judge_phase(uint64_t t, uint64_t from, timing_rule& rule, unsigned clocks)
 {
-    if (!rule_kept(rule, width))
-        lose_step(t, rule_text(rule, width));
+    const uint64_t width = t - from;
+    if (rule_kept(rule, width))
+        return sck_phase::kept;
+    broken = rule_text(rule, width);
+    return clock_edges(clock_hz, from, t, clocks) >= clocks ? sck_phase::broken : sck_phase::missed;
 }
 
-void at90s1200::impl::lose_step(uint64_t t, const std::string& why)
+// The first broken rule since RESET fell is told, and the first bit lost.
+void at90s1200::impl::note_phase(uint64_t t, sck_phase phase, bool bit_lost)
 {
-    if (mode == chip_mode::out_of_step)
+    if (phase == sck_phase::kept)
         return;
-    mode = chip_mode::out_of_step;
-    log.note(t, "timing violation: " + why + "; out of step until a RESET pulse");
+    if (bit_lost && !shifted) {
+        log.note(t, "timing violation: " + broken +
+                        "; the chip's clock missed it: a bit lost, out of step until a RESET pulse");
+        shifted = true;
+        violation_told = true;
+    } else if (!violation_told) {
+        log.note(t, "timing violation: " + broken);
+        violation_told = true;
+    }
 }
 
-// Byte 2 of a read is in: load the shift register with what byte 3 shifts
-// out. Where the chip does not answer, the echo of byte 2 stays; a chip
-// still busy with a write answers 0xFF.
-void at90s1200::impl::choose_output()
+// Byte 2 of a read is in: what byte 3 shifts out instead of its echo. Where the chip does not answer, the echo of byte 2 stays; a chip
+// still busy with a write answers 0xFF, but to a poll of the byte it writes.
+void at90s1200::impl::choose_output(uint64_t t)
 {
     const chip_op op = decode(frame);
+    poll_frame = false;
+    poll_note.clear();
     if (!is_read(op))
         return;
-    read_data = shift;
+    read_data = echo;
     if (mode != chip_mode::programming || erasing)
         return;
-    if (busy())
+    poll_frame = polls(op, frame_start_ns);
+    if (poll_frame)
+        read_data = poll_value(t);
+    else if (busy_at(frame_start_ns))
         read_data = 0xFF;
     else if (!read_locked())
         read_data = read_value(op);
-    shift = read_data;
+    echo = read_data;
 }
 
 at90s1200::at90s1200(chip_state& state, event_log& log, const chip_conditions& conditions)
@@ -228,5 +340,7 @@ miso_drive at90s1200::miso(uint64_t) const
 }
 
 const std::vector<chip_instruction>& at90s1200::instructions() const { return self->taken; }
+
+void at90s1200::power_off(uint64_t time_ns) { self->power_off(time_ns); }
 
 void at90s1200::end_of_run(uint64_t time_ns) { self->end_of_run(time_ns); }

@@ -21,10 +21,12 @@ struct chip_instruction {
 };
 
 // What the chip runs on: its clock sets the serial interface's timing, its
-// supply voltage the length of its write and erase cycles.
+// supply voltage the length of its write and erase cycles; its speed grade
+// (4 or 12: AT90S1200-4 or -12) the clock and supply it works at.
 struct chip_conditions {
     uint32_t clock_hz = 4000000;
     uint32_t supply_mv = 5000;
+    unsigned grade = 4;
 };
 
 class at90s1200 {
@@ -41,9 +43,14 @@ public:
 
     const std::vector<chip_instruction>& instructions() const;
 
-    // The run ends at `time_ns` and the chip keeps its supply: a Chip Erase
-    // still running goes to its end. The log gets the narrowest margin the
-    // run left on each timing rule it met.
+    // The chip loses its supply at `time_ns` (pulled from its socket): a
+    // write or Chip Erase still running stops where it is, and the chip
+    // takes nothing more.
+    void power_off(uint64_t time_ns);
+
+    // The run ends at `time_ns` and the chip keeps its supply: a write or a
+    // Chip Erase still running goes to its end. The log gets the narrowest
+    // margin the run left on each timing rule it met.
     void end_of_run(uint64_t time_ns);
 
     ~at90s1200();

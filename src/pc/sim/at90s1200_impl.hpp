@@ -15,7 +15,29 @@ enum class chip_mode {
     running,      // RESET high: the interface is off
     waiting,      // RESET low: only Programming Enable is carried out
     programming,  // Programming Enable accepted
-    out_of_step,  // a bit lost or counted twice: nothing until a RESET pulse
+    unpowered,    // out of its socket: nothing more
+};
+
+// An SCK phase as the chip's clock saw it.
+enum class sck_phase {
+    kept,    // long enough
+    broken,  // too short, but seen
+    missed,  // too short and not seen
+};
+
+// The write cycle a write instruction started: what it programs, so that
+// a poll of that location is answered, a cut short one undone and lock bits
+// set at its end.
+struct write_cycle {
+    chip_op op = chip_op::unknown;  // unknown: no cycle has begun in this run
+    uint64_t start_ns = 0;          // the instruction's last rising edge
+    unsigned index = 0;             // the byte in flash or EEPROM
+    uint8_t value = 0;              // the byte written
+    uint8_t before = 0;             // the byte as it was
+    bool lb1 = false;               // the lock bits it programs
+    bool lb2 = false;
+    bool ended = true;    // run to its end, or stopped
+    bool stopped = false; // cut short by RESET or by the supply's loss
 };
 
 struct at90s1200::impl {
@@ -29,30 +51,45 @@ struct at90s1200::impl {
     void judge_entry(uint64_t t);
     void sck_rises(uint64_t t);
     void sck_falls(uint64_t t);
+    void take_held_rise();
+    void settle_by(uint64_t t);
+    void take_bit(uint64_t t, bool bit, uint64_t setup_ns, uint64_t hold_ns, uint64_t hold_at_ns);
     void mosi_changes(uint64_t t);
+    void judge_hold(uint64_t t, uint64_t hold);
     void start_frame(uint64_t t);
-    void check_phase(uint64_t t, uint64_t width, timing_rule& rule);
-    void lose_step(uint64_t t, const std::string& why);
-    void choose_output();
+    sck_phase judge_phase(uint64_t t, uint64_t from, timing_rule& rule, unsigned clocks);
+    void note_phase(uint64_t t, sck_phase phase, bool bit_lost);
+    void choose_output(uint64_t t);
 
     // The instructions.
     void complete(uint64_t t);
     std::string refusal(chip_op op);
-    std::string frame_timing();
+    std::string frame_timing(bool poll);
     bool carry_out(chip_op op, uint64_t t, std::string& text);
     bool enable(std::string& text);
-    bool write_memory(chip_op op, std::string& text);
-    void write_lock();
-    void finish_erase(uint64_t t);
+    bool write_memory(chip_op op, uint64_t t, std::string& text);
+    bool writes_fail(std::string& text) const;
+    void end_cycle();
+    void stop_cycle(uint64_t t, const char* why);
+    void finish_erase(uint64_t t, const char* why);
     void erase_all();
     void end_of_run(uint64_t t);
+    void power_off(uint64_t t);
     bool read_locked() const { return state.lb1 && state.lb2; }
-    bool busy() const { return wait_ns < rules.write_wait.least_ns; }
+    bool busy_at(uint64_t t) const
+    {
+        return cycle.op != chip_op::unknown && !cycle.stopped && t - cycle.start_ns < rules.write_wait.least_ns;
+    }
+    bool polls(chip_op op, uint64_t t) const;
+    uint8_t poll_value(uint64_t t);
+    std::string cut_cycle_result();
     uint8_t read_value(chip_op op) const;
 
     chip_state& state;
     event_log& log;
     chip_rules rules;
+    uint32_t clock_hz;
+    bool in_range;  // the clock and supply are in the speed grade's range
     std::vector<chip_instruction> taken;
     chip_mode mode = chip_mode::running;
 
@@ -68,13 +105,26 @@ struct at90s1200::impl {
     uint64_t reset_rise_ns = 0;
     uint64_t sck_fall_ns = 0;
     uint64_t sck_rise_ns = 0;
-    uint64_t low_since_ns = 0;     // start of the SCK low phase the interface sees
-    bool rise_counted = false;     // the current SCK high phase began with a counted edge
+    uint64_t low_since_ns = 0;     // start of the SCK low phase on the pin
     uint64_t mosi_change_ns = 0;
-    bool hold_open = false;        // MOSI unchanged since the last counted rise
     bool entry_pending = false;    // RESET fell; no edge taken since
     uint64_t entry_pulse_ns = NOT_SEEN;    // how long RESET was high before it fell
     uint64_t entry_sck_low_ns = NOT_SEEN;  // how long SCK had been low when it fell
+
+    // SCK as the chip's clock sees it: high from a rise it saw to a fall it
+    // saw. A rise on the pin is held until its high phase ends, when the chip
+    // has seen it or not.
+    bool seen_high = false;
+    bool rise_held = false;         // the pin's rise is waiting for its high phase's end
+    bool held_bit = false;          // MOSI at that rise
+    uint64_t held_setup_ns = 0;     // MOSI steady before it
+    uint64_t held_hold_ns = NOT_SEEN;  // MOSI steady after it, once MOSI changed
+    uint64_t held_hold_at_ns = 0;
+    bool rise_on_pin = false;       // SCK rose on the pin since it last fell or RESET changed
+    bool hold_open = false;         // MOSI unchanged since the last rise taken
+    std::string broken;             // the rule the last phase too short broke, for the log
+    bool violation_told = false;    // since RESET fell
+    bool shifted = false;           // a bit lost or added since RESET fell
 
     // The instruction being clocked in.
     unsigned bit_count = 0;
@@ -83,16 +133,18 @@ struct at90s1200::impl {
     uint64_t frame_setup_ns = NOT_SEEN;  // the narrowest MOSI setup and hold of its bits
     uint64_t frame_hold_ns = NOT_SEEN;
     uint64_t wait_ns = NOT_SEEN;      // from the last write's end to its first edge
-    uint8_t shift = 0;                // the serial shift register: MOSI in, MISO out
+    uint8_t echo = 0;                 // the byte MISO shifts out: the last one taken in
     bool miso_bit = true;
     uint8_t read_data = 0;            // what byte 3 of a read shifts out
+    bool poll_frame = false;          // the read is a poll of the byte being written
+    std::string poll_note;            // what the poll answered while the byte was written
 
     bool echo_armed = false;  // Programming Enable accepted since RESET fell
     bool driving = false;     // MISO driven: from the first SCK fall after that
 
     // The memories' cycles.
-    bool written = false;  // a write cycle has begun in this run
-    uint64_t write_end_ns = 0;
+    write_cycle cycle;
+    bool polling_told = false;
     bool erasing = false;  // Chip Erase runs until RESET rises
     uint64_t erase_start_ns = 0;
 };

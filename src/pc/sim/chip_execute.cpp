@@ -1,6 +1,21 @@
 // The AT90S1200 model's instructions: whether a complete instruction is
 // carried out, what it does to the memories and lock bits, the write and
-// erase cycles it starts, and the log line that tells what happened.
+// erase cycles it starts, polls of a byte being written, and the log line
+// that tells what happened.
+//
+// Polling: a read of the flash byte being written answers 0xFF until its
+// cycle ends. The datasheet has a read of the EEPROM byte being written
+// answer P1 while the byte is erased, then P2 while it is written, but
+// gives this chip no figures for them: the model answers the byte's
+// complement (P1) in the cycle's first half and the byte with bit 7
+// inverted (P2) in its second, neither ever the byte itself, so that a
+// poller cannot take either for the end of the write.
+//
+// Cycles cut short, for which the datasheet gives nothing but for Chip
+// Erase: RESET raised, or the chip pulled from its socket, before a write
+// cycle ends leaves a flash byte as it was, an EEPROM byte erased (0xFF:
+// its auto-erase comes first) and lock bits unprogrammed; lock bits take
+// effect only at the end of their cycle.
 #include <algorithm>
 #include <string>
 
@@ -28,7 +43,7 @@ void at90s1200::impl::complete(uint64_t t)
     if (log.wanted()) {
         text = describe(frame);
         if (is_read(op))
-            text += " -> 0x" + hex_text(read_data, 2);
+            text += " -> 0x" + hex_text(read_data, 2) + poll_note;
     }
     const bool was_enabled = echo_armed;
     const std::string why = refusal(op);
@@ -46,33 +61,30 @@ void at90s1200::impl::complete(uint64_t t)
 // Why the chip does not carry out `op`; empty when it does.
 std::string at90s1200::impl::refusal(chip_op op)
 {
-    if (mode == chip_mode::out_of_step)
-        return "out of step";
-    if (op == chip_op::unknown) {
-        mode = chip_mode::out_of_step;
-        return "unknown, out of step until a RESET pulse";
-    }
+    if (op == chip_op::unknown)
+        return "no such instruction";
     if (mode == chip_mode::waiting && op != chip_op::enable)
         return "not in programming mode";
     if (erasing)
         return "Chip Erase ran, needs a RESET pulse first";
-    const std::string timing = frame_timing();
+    const std::string timing = frame_timing(poll_frame && is_read(op));
     return timing.empty() ? timing : "timing violation: " + timing;
 }
 
-// The instruction's MOSI timing and the wait before it; each rule is
-// recorded, the first one broken is told.
-std::string at90s1200::impl::frame_timing()
+// The instruction's MOSI timing and the wait before it (but for a poll);
+// each rule is recorded, the first one broken is told.
+std::string at90s1200::impl::frame_timing(bool poll)
 {
-    std::string broken;
-    const auto judge = [&broken](timing_rule& rule, uint64_t measured, const char* what) {
-        if (measured != NOT_SEEN && !rule_kept(rule, measured) && broken.empty())
-            broken = what + rule_text(rule, measured);
+    std::string broken_rule;
+    const auto judge = [&broken_rule](timing_rule& rule, uint64_t measured, const char* what) {
+        if (measured != NOT_SEEN && !rule_kept(rule, measured) && broken_rule.empty())
+            broken_rule = what + rule_text(rule, measured);
     };
     judge(rules.mosi_setup, frame_setup_ns, "");
     judge(rules.mosi_hold, frame_hold_ns, "");
-    judge(rules.write_wait, wait_ns, "chip busy, ");
-    return broken;
+    if (!poll)
+        judge(rules.write_wait, wait_ns, "chip busy, ");
+    return broken_rule;
 }
 
 bool at90s1200::impl::carry_out(chip_op op, uint64_t t, std::string& text)
@@ -81,17 +93,19 @@ bool at90s1200::impl::carry_out(chip_op op, uint64_t t, std::string& text)
     case chip_op::enable:
         return enable(text);
     case chip_op::erase:
+        if (writes_fail(text))
+            return false;
         erasing = true;
         erase_start_ns = t;
         return true;
     case chip_op::write_lock:
-        write_lock();
-        break;
+        if (writes_fail(text))
+            return false;
+        cycle = {op, t, 0, 0, 0, programs_lb1(frame), programs_lb2(frame), false, false};
+        return true;
     case chip_op::write_flash:
     case chip_op::write_eeprom:
-        if (!write_memory(op, text))
-            return false;
-        break;
+        return write_memory(op, t, text);
     default:
         if (read_locked()) {
             text += ": not carried out, read locked (LB1 LB2)";
@@ -99,8 +113,14 @@ bool at90s1200::impl::carry_out(chip_op op, uint64_t t, std::string& text)
         }
         return true;
     }
-    written = true;
-    write_end_ns = t;
+}
+
+// A chip run outside its grade's clock or supply takes no write.
+bool at90s1200::impl::writes_fail(std::string& text) const
+{
+    if (in_range)
+        return false;
+    text += ": not carried out, outside the operating range";
     return true;
 }
 
@@ -125,32 +145,101 @@ uint8_t at90s1200::impl::read_value(chip_op op) const
     return SIGNATURE[signature_index(frame)];
 }
 
-bool at90s1200::impl::write_memory(chip_op op, std::string& text)
+// A read, its frame begun at `t`, of the byte a write cycle still running
+// programs.
+bool at90s1200::impl::polls(chip_op op, uint64_t t) const
+{
+    if (!busy_at(t))
+        return false;
+    if (op == chip_op::read_flash)
+        return cycle.op == chip_op::write_flash && flash_index(frame) == cycle.index;
+    return op == chip_op::read_eeprom && cycle.op == chip_op::write_eeprom && eeprom_index(frame) == cycle.index;
+}
+
+// What a poll takes at `t`: the byte once its cycle has ended.
+uint8_t at90s1200::impl::poll_value(uint64_t t)
+{
+    if (!busy_at(t))
+        return cycle.op == chip_op::write_flash ? state.flash[cycle.index] : state.eeprom[cycle.index];
+    if (cycle.op == chip_op::write_flash) {
+        poll_note = " (polled: the byte is being written)";
+        return 0xFF;
+    }
+    if (!polling_told) {
+        polling_told = true;
+        log.note(t, "EEPROM polled: this model answers the byte's complement as P1 while it is erased, then "
+                    "the byte with bit 7 inverted as P2 while it is written");
+    }
+    const bool erasing_byte = t - cycle.start_ns < rules.write_wait.least_ns / 2;
+    poll_note = erasing_byte ? " (polled: P1, the byte is being erased)" : " (polled: P2, the byte is being written)";
+    return static_cast<uint8_t>(cycle.value ^ (erasing_byte ? 0xFF : 0x80));
+}
+
+bool at90s1200::impl::write_memory(chip_op op, uint64_t t, std::string& text)
 {
     if (state.lb1) {
         text += ": not carried out, write locked (LB1)";
         return false;
     }
+    if (writes_fail(text))
+        return false;
     const uint8_t value = frame[3];
     // Flash bits only fall without an erase; EEPROM erases its byte itself.
     const bool flash = op == chip_op::write_flash;
-    uint8_t& cell = flash ? state.flash[flash_index(frame)] : state.eeprom[eeprom_index(frame)];
+    const unsigned index = flash ? flash_index(frame) : eeprom_index(frame);
+    uint8_t& cell = flash ? state.flash[index] : state.eeprom[index];
+    cycle = {op, t, index, value, cell, false, false, false, false};
     cell = flash ? static_cast<uint8_t>(cell & value) : value;
     if (cell != value)
         text += " (stored 0x" + hex_text(cell, 2) + ")";
     return true;
 }
 
-// Lock bits can only be programmed; only Chip Erase clears them.
-void at90s1200::impl::write_lock()
+// The cycle has run its time: lock bits can only be programmed; only Chip
+// Erase clears them.
+void at90s1200::impl::end_cycle()
 {
-    state.lb1 = state.lb1 || programs_lb1(frame);
-    state.lb2 = state.lb2 || programs_lb2(frame);
+    cycle.ended = true;
+    if (cycle.op != chip_op::write_lock)
+        return;
+    state.lb1 = state.lb1 || cycle.lb1;
+    state.lb2 = state.lb2 || cycle.lb2;
 }
 
-// RESET ends the erase. The lock bits are cleared only once flash and
-// EEPROM are wholly erased; cut short, it has reached a part of each.
-void at90s1200::impl::finish_erase(uint64_t t)
+// `why` at `t` ends the chip's part in a write cycle still running.
+void at90s1200::impl::stop_cycle(uint64_t t, const char* why)
+{
+    if (cycle.ended)
+        return;
+    if (!busy_at(t)) {
+        end_cycle();
+        return;
+    }
+    cycle.ended = true;
+    cycle.stopped = true;
+    const uint64_t elapsed = t - cycle.start_ns;
+    rule_kept(rules.write_wait, elapsed);
+    log.note(t, std::string("timing violation: ") + why + ", " + rule_text(rules.write_wait, elapsed) +
+                    "; the write cut short: " + cut_cycle_result());
+}
+
+std::string at90s1200::impl::cut_cycle_result()
+{
+    if (cycle.op == chip_op::write_flash) {
+        state.flash[cycle.index] = cycle.before;
+        return "flash byte 0x" + hex_text(cycle.index, 3) + " keeps 0x" + hex_text(cycle.before, 2);
+    }
+    if (cycle.op == chip_op::write_eeprom) {
+        state.eeprom[cycle.index] = 0xFF;
+        return "EEPROM byte 0x" + hex_text(cycle.index, 2) + " left erased, 0xFF";
+    }
+    return "lock bits not programmed";
+}
+
+// RESET, or the loss of the supply, ends the erase. The lock bits are
+// cleared only once flash and EEPROM are wholly erased; cut short, it has
+// reached a part of each.
+void at90s1200::impl::finish_erase(uint64_t t, const char* why)
 {
     erasing = false;
     const uint64_t elapsed = t - erase_start_ns;
@@ -163,7 +252,7 @@ void at90s1200::impl::finish_erase(uint64_t t)
     const unsigned eeprom_done = erased_part(SIM_EEPROM_SIZE, elapsed, least);
     std::fill(state.flash.begin(), state.flash.begin() + flash_done, 0xFF);
     std::fill(state.eeprom.begin(), state.eeprom.begin() + eeprom_done, 0xFF);
-    log.note(t, "timing violation: RESET raised, " + rule_text(rules.erase_wait, elapsed) +
+    log.note(t, std::string("timing violation: ") + why + ", " + rule_text(rules.erase_wait, elapsed) +
                     "; Chip Erase cut short: " + std::to_string(flash_done) + " of " +
                     std::to_string(SIM_FLASH_SIZE) + " flash bytes and " + std::to_string(eeprom_done) +
                     " of " + std::to_string(SIM_EEPROM_SIZE) +
@@ -178,8 +267,26 @@ void at90s1200::impl::erase_all()
     state.lb2 = false;
 }
 
+// Out of its socket the chip has no supply: what runs stops where it is.
+void at90s1200::impl::power_off(uint64_t t)
+{
+    if (mode == chip_mode::unpowered)
+        return;
+    rise_held = false;
+    stop_cycle(t, "the chip lost its supply");
+    if (erasing)
+        finish_erase(t, "the chip lost its supply");
+    mode = chip_mode::unpowered;
+    echo_armed = false;
+    driving = false;
+}
+
 void at90s1200::impl::end_of_run(uint64_t t)
 {
+    if (mode != chip_mode::unpowered)
+        settle_by(t);
+    if (!cycle.ended)
+        end_cycle();
     if (erasing) {
         log.note(t, "Chip Erase runs to its end after the run, RESET still low");
         erasing = false;

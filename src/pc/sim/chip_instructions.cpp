@@ -47,12 +47,12 @@ struct instruction_row {
 };
 
 // Byte 0 is matched in full but for the H bit of the flash instructions;
-// byte 1 only where the instruction table tells instructions apart by it.
+// byte 1 only where the instruction table tells instructions apart by it,
+// and for Write Lock Bits in full but for the lock bits themselves.
 constexpr instruction_row ROWS[] = {
     {chip_op::enable, "Programming Enable", {0xFF, 0xFF, 0, 0}, {0xAC, 0x53, 0, 0}, {}, {}, no_detail},
     {chip_op::erase, "Chip Erase", {0xFF, 0xE0, 0, 0}, {0xAC, 0x80, 0, 0}, {}, {}, no_detail},
-    {chip_op::write_lock, "Write Lock Bits", {0xFF, 0xE0, 0, 0}, {0xAC, 0xE0, 0, 0}, {0, 0x19, 0, 0},
-     {0, 0x19, 0, 0}, lock_detail},
+    {chip_op::write_lock, "Write Lock Bits", {0xFF, 0xF9, 0, 0}, {0xAC, 0xF9, 0, 0}, {}, {}, lock_detail},
     {chip_op::read_flash, "Read Program Memory", {0xF7, 0, 0, 0}, {0x20, 0, 0, 0}, {0, 0xFE, 0, 0}, {},
      flash_word_detail},
     {chip_op::write_flash, "Write Program Memory", {0xF7, 0, 0, 0}, {0x40, 0, 0, 0}, {0, 0xFE, 0, 0}, {},

@@ -16,8 +16,9 @@ void chip_socket::pull_out(uint64_t time_ns)
 {
     if (chip == nullptr)
         return;
-    chip = nullptr;
     log.note(time_ns, "fault: the chip leaves its socket, MISO floats high");
+    chip->power_off(time_ns);
+    chip = nullptr;
     wires.pull_low(time_ns, LINE_MISO, false);
 }
 

@@ -17,7 +17,8 @@ public:
 
     // The chip gets the levels the run found at `time_ns` and hears every change from then on.
     void plug_in(uint64_t time_ns);
-    // The chip keeps its memories; it sees nothing more and drives nothing.
+    // The chip keeps its memories but for what it was writing when its supply
+    // went; it sees nothing more and drives nothing.
     void pull_out(uint64_t time_ns);
 
     void wires_changed(uint64_t time_ns, uint16_t changed) override;

@@ -3,13 +3,18 @@
 // both "at least 334 ns", "more than 250 ns" is "at least 251 ns".
 //
 // The write and erase cycles are the datasheet's least waits for the supply
-// voltage, taken for the next lower voltage it tabulates. They are kept here,
+// voltage, taken for the next lower voltage it tabulates. It tabulates none
+// below 3.2 V, though the slower grade runs from 2.7 V: there the 3.2 V
+// figures are carried on along their trend from 3.6 V (2 ms more a write and
+// 4 ms more an erase for each 0.4 V less) down to 2.7 V. They are kept here,
 // apart from the programmer's own table, so that the chip judges the
 // programmer rather than agreeing with it.
 #include "pc/sim/chip_timing.hpp"
 
+#include <algorithm>
 #include <initializer_list>
 #include <iterator>
+#include <numeric>
 
 namespace {
 
@@ -27,7 +32,34 @@ constexpr supply_row SUPPLY_TABLE[] = {
     {4000, 6 * NS_PER_MS, 12 * NS_PER_MS},
     {3600, 7 * NS_PER_MS, 14 * NS_PER_MS},
     {3200, 9 * NS_PER_MS, 18 * NS_PER_MS},
+    {2700, 11500000, 23 * NS_PER_MS},
 };
+
+constexpr uint32_t LOWEST_TABULATED_MV = 3200;
+
+// The datasheet's speed grades: AT90S1200-4 and AT90S1200-12.
+struct speed_grade {
+    unsigned grade;
+    uint32_t clock_max_hz;
+    uint32_t supply_min_mv;
+    uint32_t supply_max_mv;
+};
+
+constexpr speed_grade GRADES[] = {{4, 4000000, 2700, 6000}, {12, 12000000, 4000, 6000}};
+
+std::string volts(uint32_t mv)
+{
+    std::string text = std::to_string(mv / 1000) + "." + std::to_string(mv % 1000 / 100);
+    if (mv % 100 != 0)
+        text += std::to_string(mv % 100 / 10) + (mv % 10 != 0 ? std::to_string(mv % 10) : "");
+    return text + " V";
+}
+
+std::string ms(uint64_t ns)
+{
+    return std::to_string(ns / NS_PER_MS) + (ns % NS_PER_MS != 0 ? "." + std::to_string(ns % NS_PER_MS / 100000) : "") +
+           " ms";
+}
 
 const supply_row& supply_row_for(uint32_t supply_mv)
 {
@@ -85,6 +117,45 @@ chip_rules chip_rules_for(uint32_t clock_hz, uint32_t supply_mv)
         {"wait after write", supply.write_ns},
         {"wait after Chip Erase", supply.erase_ns},
     };
+}
+
+unsigned clock_edges(uint32_t clock_hz, uint64_t from_ns, uint64_t to_ns, unsigned enough)
+{
+    const uint64_t width = to_ns - from_ns;
+    if (width >= (enough + 1) * (NS_PER_S / clock_hz + 1))
+        return enough;
+    // The edges fall alike every NS_PER_S / gcd ns: counting from within the
+    // first such stretch keeps the products small at any time of the run.
+    const uint64_t repeat = NS_PER_S / std::gcd(NS_PER_S, uint64_t{clock_hz});
+    const uint64_t from = from_ns % repeat;
+    const auto edges_before = [clock_hz](uint64_t t) { return (t * clock_hz + NS_PER_S - 1) / NS_PER_S; };
+    return static_cast<unsigned>(std::min<uint64_t>(edges_before(from + width) - edges_before(from), enough));
+}
+
+std::string outside_operating_range(unsigned grade, uint32_t clock_hz, uint32_t supply_mv)
+{
+    const speed_grade* range = &GRADES[0];
+    for (const speed_grade& row : GRADES)
+        if (row.grade == grade)
+            range = &row;
+    const std::string name = "AT90S1200-" + std::to_string(range->grade);
+    if (clock_hz > range->clock_max_hz)
+        return name + " runs at most at " + std::to_string(range->clock_max_hz) + " Hz, its clock is " +
+               std::to_string(clock_hz) + " Hz";
+    if (supply_mv < range->supply_min_mv || supply_mv > range->supply_max_mv)
+        return name + " runs from " + volts(range->supply_min_mv) + " to " + volts(range->supply_max_mv) +
+               ", its supply is " + volts(supply_mv);
+    return "";
+}
+
+std::string untabulated_supply(uint32_t supply_mv)
+{
+    if (supply_mv >= LOWEST_TABULATED_MV)
+        return "";
+    const supply_row& row = supply_row_for(supply_mv);
+    return "supply " + volts(supply_mv) + " is below the lowest the datasheet tabulates cycles for, " +
+           volts(LOWEST_TABULATED_MV) + ": a write takes " + ms(row.write_ns) + " and Chip Erase " + ms(row.erase_ns) +
+           ", its 3.2 V figures carried on along their trend from 3.6 V";
 }
 
 void report_margins(event_log& log, uint64_t time_ns, const chip_rules& rules)

@@ -1,6 +1,7 @@
 // The chip's timing rules, each a least duration in whole nanoseconds, the
-// narrowest margin a run left on each of them, and the write and erase
-// cycles that its supply voltage sets.
+// narrowest margin a run left on each of them, the write and erase cycles
+// that its supply voltage sets, the clock edges its serial interface sees
+// SCK by, and the operating range of its speed grade.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +37,26 @@ struct chip_rules {
 };
 
 chip_rules chip_rules_for(uint32_t clock_hz, uint32_t supply_mv);
+
+// The serial interface takes SCK at the rising edges of the chip's clock: a
+// low phase is seen when it holds at least SCK_LOW_CLOCKS of them, a high
+// phase at least SCK_HIGH_CLOCKS. A phase longer than that many periods
+// always holds them, as the datasheet's "more than 1 (4) clock cycles"
+// promises; a shorter one holds them or not, as the clock's edges fall.
+constexpr unsigned SCK_LOW_CLOCKS = 1;
+constexpr unsigned SCK_HIGH_CLOCKS = 4;
+
+// The rising edges of a `clock_hz` clock in [from_ns, to_ns), the first at
+// time 0, counted up to `enough`.
+unsigned clock_edges(uint32_t clock_hz, uint64_t from_ns, uint64_t to_ns, unsigned enough);
+
+// Empty when the chip of speed grade `grade` (4 or 12) runs at `clock_hz`
+// and `supply_mv`; else what is outside the datasheet's range, for the log.
+std::string outside_operating_range(unsigned grade, uint32_t clock_hz, uint32_t supply_mv);
+
+// Empty at a supply the datasheet tabulates cycles for; else how the cycles
+// were taken, for the log.
+std::string untabulated_supply(uint32_t supply_mv);
 
 // One line for each rule seen in the run: its narrowest duration, the limit
 // and the margin between them, negative when the rule was broken.

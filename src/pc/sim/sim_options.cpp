@@ -1,5 +1,6 @@
 // Parsing of the simulator's options: the PC and the chip (--chip, --bios,
-// --adapter, --no-chip, --chip-clock, --chip-supply, --io-time), faults on
+// --adapter, --no-chip, --chip-clock, --chip-supply, --chip-grade,
+// --io-time), faults on
 // the wires (--short-sck-after, --pull-chip-after, --slow-chip), how the run
 // is shown and paced (--log, --trace, --realtime), each value checked in
 // full; --help and the shared options come from the programmer's own table.
@@ -94,6 +95,17 @@ int set_chip_clock(const std::string& value, std::string& error)
     return 0;
 }
 
+int set_chip_grade(const std::string& value, std::string& error)
+{
+    int32_t grade = 0;
+    if (!option_number(value.c_str(), grade) || (grade != 4 && grade != 12)) {
+        error = "--chip-grade: '" + value + "' is neither 4 nor 12";
+        return 1;
+    }
+    target->config.chip_grade = static_cast<unsigned>(grade);
+    return 0;
+}
+
 // The lowest voltage the datasheet tabulates, where writes and erases take longest.
 constexpr uint32_t SLOW_CHIP_SUPPLY_MV = 3200;
 
@@ -167,13 +179,20 @@ constexpr option_row option_table[] = {
      "entry); none: no adapter on any port",
      set_adapter},
     {"--no-chip", nullptr, "the adapter's socket is empty", set_no_chip},
-    {"--chip-clock", "HZ", "the chip's clock in Hz, 32768 to 12000000 (default 4000000)",
+    {"--chip-clock", "HZ",
+     "the chip's clock in Hz, 32768 to 12000000 (default 4000000; above\n"
+     "4000000 with --chip-grade 12)",
      set_chip_clock},
     {"--chip-supply", "V",
      "the chip's supply voltage, 2.7 to 6.0 (default 5.0): its writes take\n"
-     "4, 6, 7 or 9 ms and Chip Erase 8, 12, 14 or 18 ms from 5.0, 4.0, 3.6 or\n"
-     "3.2 V on",
+     "4, 6, 7, 9 or 11.5 ms and Chip Erase 8, 12, 14, 18 or 23 ms from 5.0,\n"
+     "4.0, 3.6, 3.2 or 2.7 V on",
      set_chip_supply},
+    {"--chip-grade", "4|12",
+     "the chip's speed grade (default 4): AT90S1200-4 works up to 4 MHz from\n"
+     "2.7 V, AT90S1200-12 up to 12 MHz from 4.0 V; outside that its writes\n"
+     "and Chip Erase fail",
+     set_chip_grade},
     {"--io-time", "NS",
      "the cost of one port access in nanoseconds, 1 to 1000000\n(default 1000)", set_io_time},
     {"--realtime", nullptr, "pace virtual time to the wall clock: a run lasts as long as on a PC",

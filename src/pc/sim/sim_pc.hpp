@@ -26,6 +26,7 @@ struct sim_config {
     uint64_t short_sck_after = NO_FAULT;  // rising SCK edges before the adapter holds SCK low
     uint64_t pull_chip_after = NO_FAULT;  // rising SCK edges before the chip leaves its socket
     uint32_t chip_supply_mv = 5000;       // sets how long the chip's writes and erases take
+    unsigned chip_grade = 4;              // the chip's speed grade: AT90S1200-4 or -12
     bool realtime = false;                // virtual time held back to the wall clock
     bool fast_forward = true;             // false: every reading of a wait runs access by access
     // What the program's wait in progress still has to run, in ticks since

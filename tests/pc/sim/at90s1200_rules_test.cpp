@@ -19,9 +19,6 @@ TEST(chip_rules, FixedBitsAreLoggedAndTheInstructionCarriedOut)
         frame4 tx;
         const char* line;
     } cases[] = {
-        {{0xAC, 0xE4, 0x00, 0x00}, "AC E4 00 00 Write Lock Bits LB1 (second byte bits 4, 3, 0 should be 1)"},
-        {{0xAC, 0xE0, 0x00, 0x00}, "AC E0 00 00 Write Lock Bits LB1 LB2 (second byte bits 4, 3, 0 should be 1)"},
-        {{0xAC, 0xF5, 0x00, 0x00}, "AC F5 00 00 Write Lock Bits LB1 (second byte bit 3 should be 1)"},
         {{0xAC, 0xFD, 0x00, 0x00}, "AC FD 00 00 Write Lock Bits LB1"},
         {{0xAC, 0xF9, 0x00, 0x00}, "AC F9 00 00 Write Lock Bits LB1 LB2"},
         {{0x20, 0x02, 0x05, 0x55}, "20 02 05 55 Read Program Memory word 0x005 low (second byte bit 1 should be 0) -> 0x12"},
@@ -49,6 +46,33 @@ TEST(chip_rules, FixedBitsAreLoggedAndTheInstructionCarriedOut)
     b.write({0x48, 0x80, 0x05, 0x34});
     EXPECT_EQ(b.state.eeprom[7], 0x78) << "the address bits above the EEPROM's are not wired";
     EXPECT_EQ(b.state.flash[11], 0x34) << "nor those above the flash's";
+}
+
+// Write Lock Bits is 1111 1211 in its second byte: every other bit must be
+// as the table has it, or the chip takes no instruction at all.
+TEST(chip_rules, WriteLockBitsTakesOnlyItsOwnSecondByte)
+{
+    const struct {
+        uint8_t second;
+        bool taken;
+        bool lb1;
+        bool lb2;
+    } cases[] = {
+        {0xFF, true, false, false}, {0xFD, true, true, false}, {0xFB, true, false, true},
+        {0xF9, true, true, true},   {0xE1, false, false, false}, {0xF8, false, false, false},
+        {0xF1, false, false, false}, {0x79, false, false, false}, {0xE9, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second);
+        chip_bench b;
+        b.drive.enter();
+        b.write({0xAC, c.second, 0x00, 0x00});
+        EXPECT_EQ(b.last_carried_out(), c.taken);
+        EXPECT_EQ(b.logged("unknown instruction: not carried out, no such instruction"), !c.taken);
+        b.drive.set_reset(true);
+        EXPECT_EQ(b.state.lb1, c.lb1);
+        EXPECT_EQ(b.state.lb2, c.lb2);
+    }
 }
 
 // Programming Enable with one bit's MOSI timing set apart: the second bit, a
@@ -102,7 +126,7 @@ TEST(chip_rules, MosiSetupAndHoldInChipClocks)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.setup_ns);
         SCOPED_TRACE(c.hold_ns);
-        chip_bench b({c.clock_hz});
+        chip_bench b({c.clock_hz, 5000, 12});
         enable_with_bit_timing(b, c.setup_ns, c.hold_ns);
         const bool violated = c.violation != nullptr;
         EXPECT_EQ(b.last_carried_out(), !violated);
@@ -162,7 +186,8 @@ TEST(chip_rules, SckLowWhenResetFalls)
         EXPECT_EQ(b.last_carried_out(), !violated);
         if (violated) {
             EXPECT_TRUE(b.logged(std::string("timing violation: ") + c.violation +
-                                 "; out of step until a RESET pulse"));
+                                 "; the interface did not start afresh: a bit counted more, out of step until "
+                                 "a RESET pulse"));
         }
         d.enter();
         EXPECT_TRUE(b.last_carried_out()) << "a RESET pulse with SCK low puts it back in step";
@@ -189,7 +214,7 @@ TEST(chip_rules, ResetPulseLastsTwoChipClocks)
         b.drive.transfer({0xAC, 0x53, 0x00, 0x00});
         EXPECT_EQ(b.last_carried_out(), c.accepted);
         EXPECT_EQ(b.logged("timing violation: RESET pulse " + std::to_string(c.pulse_ns) + " ns, needs at least " +
-                           std::to_string(2000000000u / c.clock_hz) + " ns; out of step"),
+                           std::to_string(2000000000u / c.clock_hz) + " ns; the interface did not start afresh"),
                   !c.accepted);
     }
 }

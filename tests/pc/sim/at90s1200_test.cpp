@@ -57,11 +57,14 @@ TEST(chip, MisoDrivenFromTheFallAfterProgrammingEnable)
     b.drive.wait(b.drive.low_ns);
     b.drive.sck = true;
     b.drive.apply();
-    EXPECT_TRUE(b.last_carried_out()) << "enabled at the last rising edge";
+    const uint64_t last_rise = b.drive.now_ns;
+    EXPECT_TRUE(b.chip.instructions().empty()) << "the last bit is taken once its high phase has been seen";
     EXPECT_EQ(b.chip.miso(b.drive.now_ns), miso_drive::none) << "not yet driven";
     b.drive.wait(b.drive.high_ns);
     b.drive.sck = false;
     b.drive.apply();
+    EXPECT_TRUE(b.last_carried_out());
+    EXPECT_EQ(b.chip.instructions().back().time_ns, last_rise) << "enabled at the last rising edge";
     EXPECT_EQ(b.chip.miso(b.drive.now_ns), miso_drive::low) << "the echo of 0x00";
 }
 
@@ -153,10 +156,10 @@ TEST(chip, LockBitsDisableWritesThenReads)
         bool writes;
         bool reads;
     } const cases[] = {
-        {0xE6, true, true},    // nothing programmed
-        {0xE2, true, true},    // LB2 alone has no effect
-        {0xE4, false, true},   // LB1: no more writes
-        {0xE0, false, false},  // LB1 and LB2: no reads either
+        {0xFF, true, true},    // nothing programmed
+        {0xFB, true, true},    // LB2 alone has no effect
+        {0xFD, false, true},   // LB1: no more writes
+        {0xF9, false, false},  // LB1 and LB2: no reads either
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lock_byte);
@@ -186,8 +189,8 @@ TEST(chip, LockBitsStayProgrammedUntilChipErase)
 {
     chip_bench b;
     b.drive.enter();
-    b.write({0xAC, 0xE4, 0x00, 0x00});
-    b.write({0xAC, 0xFE, 0x00, 0x00});
+    b.write({0xAC, 0xFD, 0x00, 0x00});
+    b.write({0xAC, 0xFF, 0x00, 0x00});
     b.drive.enter();
     b.write({0xC0, 0x00, 0x01, 0x00});
     EXPECT_TRUE(b.state.lb1);
@@ -284,7 +287,8 @@ TEST(chip, ChipEraseStillRunningAtTheEndOfTheRunGoesToItsEnd)
 }
 
 // The wait is judged from a write's last rising edge to the first of the
-// next instruction: a chip still busy refuses it, and a read gets 0xFF.
+// next instruction: a chip still busy refuses it, and a read of another
+// byte than the one being written gets 0xFF.
 TEST(chip, WriteCycleFollowsTheSupply)
 {
     const struct {
@@ -292,7 +296,7 @@ TEST(chip, WriteCycleFollowsTheSupply)
         uint64_t cycle_ns;
     } cases[] = {
         {6000, 4 * MS}, {5000, 4 * MS}, {4999, 6 * MS}, {4000, 6 * MS}, {3600, 7 * MS},
-        {3599, 9 * MS}, {3200, 9 * MS}, {2700, 9 * MS},
+        {3599, 9 * MS}, {3200, 9 * MS}, {3199, 11500000}, {2700, 11500000},
     };
     const frame4 writes[] = {{0xC0, 0x00, 0x05, 0x12}, {0x40, 0x00, 0x05, 0x12}, {0xAC, 0xFF, 0x00, 0x00}};
     for (const auto& c : cases) {
@@ -306,7 +310,7 @@ TEST(chip, WriteCycleFollowsTheSupply)
                 b.drive.enter();
                 b.drive.transfer(write);
                 b.next_rise_after(gap);
-                EXPECT_EQ(b.read({0xA0, 0x00, 0x05, 0x55}), in_time ? b.state.eeprom[5] : 0xFF);
+                EXPECT_EQ(b.read({0xA0, 0x00, 0x07, 0x55}), in_time ? b.state.eeprom[7] : 0xFF);
                 EXPECT_EQ(b.last_carried_out(), in_time);
                 EXPECT_EQ(b.logged("-> 0xFF: not carried out, timing violation: chip busy, wait after write " +
                                    std::to_string(gap) + " ns, needs at least " +
@@ -321,6 +325,9 @@ TEST(chip, WriteCycleFollowsTheSupply)
     }
 }
 
+// A phase too short for the rule is still seen when it holds enough edges
+// of the chip's clock (one for low, four for high); one that holds too few
+// is missed, and Programming Enable with it.
 TEST(chip, SckWidthsAreCheckedAgainstTheChipClock)
 {
     struct {
@@ -328,12 +335,19 @@ TEST(chip, SckWidthsAreCheckedAgainstTheChipClock)
         uint64_t low_ns;
         uint64_t high_ns;
         const char* violation;  // nullptr: none
+        bool enabled;
     } const cases[] = {
-        {4000000, 251, 1001, nullptr},
-        {4000000, 250, 2000, "timing violation: SCK low 250 ns, needs at least 251 ns"},
-        {4000000, 1000, 1000, "timing violation: SCK high 1000 ns, needs at least 1001 ns"},
-        {1000000, 1001, 4001, nullptr},
-        {1000000, 1001, 4000, "timing violation: SCK high 4000 ns, needs at least 4001 ns"},
+        {4000000, 251, 1001, nullptr, true},
+        {4000000, 250, 2000, "timing violation: SCK low 250 ns, needs at least 251 ns", true},
+        {4000000, 1000, 1000, "timing violation: SCK high 1000 ns, needs at least 1001 ns", true},
+        {4000000, 1000, 700,
+         "timing violation: SCK high 700 ns, needs at least 1001 ns; the chip's clock missed it: a bit lost, "
+         "out of step until a RESET pulse",
+         false},
+        {1000000, 1001, 4001, nullptr, true},
+        {1000000, 1001, 4000, "timing violation: SCK high 4000 ns, needs at least 4001 ns", true},
+        {1000000, 1001, 3000,
+         "timing violation: SCK high 3000 ns, needs at least 4001 ns; the chip's clock missed it", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.low_ns);
@@ -342,20 +356,19 @@ TEST(chip, SckWidthsAreCheckedAgainstTheChipClock)
         b.drive.low_ns = c.low_ns;
         b.drive.high_ns = c.high_ns;
         b.drive.enter();
-        const bool violated = c.violation != nullptr;
-        EXPECT_EQ(b.last_carried_out(), !violated);
-        if (violated) {
+        const auto& taken = b.chip.instructions();
+        EXPECT_EQ(!taken.empty() && taken.back().carried_out, c.enabled);
+        if (c.violation != nullptr)
             EXPECT_TRUE(b.logged(c.violation));
-            EXPECT_TRUE(b.logged("out of step"));
-        } else {
+        else
             EXPECT_FALSE(b.logged("timing violation"));
-        }
+        EXPECT_EQ(b.logged("missed"), !c.enabled);
     }
 }
 
 TEST(chip, EndOfRunReportsTheNarrowestSckPhases)
 {
-    chip_bench b({12000000});
+    chip_bench b({12000000, 5000, 12});
     b.drive.enter();
     b.drive.low_ns = 84;
     b.drive.high_ns = 334;
@@ -373,6 +386,8 @@ TEST(chip, EndOfRunReportsTheNarrowestSckPhases)
     EXPECT_TRUE(b.logged("narrowest SCK high 333 ns, needs at least 334 ns: margin -1 ns"));
 }
 
+// The chip counts a stray bit as the programmer's: from then on it frames
+// every instruction a bit early and decodes none of them.
 TEST(chip, StrayEdgePutsChipOutOfStepUntilResetPulse)
 {
     chip_bench b;
@@ -380,7 +395,7 @@ TEST(chip, StrayEdgePutsChipOutOfStepUntilResetPulse)
     b.drive.enter();
     b.drive.clock_bit(false);
     b.drive.transfer({0xA0, 0x00, 0x05, 0x00});
-    EXPECT_TRUE(b.logged("out of step"));
+    EXPECT_TRUE(b.logged("50 00 02 80 unknown instruction: not carried out, no such instruction"));
     for (int i = 0; i < 3; ++i) {
         b.write({0xC0, 0x00, 0x05, 0x12});
         EXPECT_FALSE(b.last_carried_out());
@@ -395,21 +410,26 @@ TEST(chip, StrayEdgePutsChipOutOfStepUntilResetPulse)
     EXPECT_EQ(b.state.eeprom[5], 0x12);
 }
 
-TEST(chip, UnknownInstructionsPutChipOutOfStep)
+// An instruction the table does not have does nothing; the chip, which
+// cannot tell it from one clocked in out of step, takes the next as usual.
+TEST(chip, UnknownInstructionsAreNoInstruction)
 {
     const frame4 cases[] = {
         {0x00, 0x00, 0x00, 0x00}, {0xFF, 0xFF, 0xFF, 0xFF}, {0x21, 0x00, 0x00, 0x55},
         {0x44, 0x00, 0x00, 0x00}, {0xAC, 0x00, 0x00, 0x00}, {0xAC, 0x52, 0x00, 0x00},
+        {0xAC, 0xE0, 0x00, 0x00}, {0xAC, 0xFE, 0x00, 0x00},
     };
     for (const frame4& tx : cases) {
-        SCOPED_TRACE(tx[0]);
+        SCOPED_TRACE(tx[1]);
         chip_bench b;
         b.drive.enter();
         b.drive.transfer(tx);
         EXPECT_FALSE(b.last_carried_out());
-        EXPECT_TRUE(b.logged("out of step"));
-        b.write({0xC0, 0x00, 0x00, 0x00});
-        EXPECT_FALSE(b.last_carried_out());
+        EXPECT_TRUE(b.logged("unknown instruction: not carried out, no such instruction"));
+        EXPECT_EQ(b.state.lb1 || b.state.lb2, false);
+        b.write({0xC0, 0x00, 0x00, 0x12});
+        EXPECT_TRUE(b.last_carried_out());
+        EXPECT_EQ(b.state.eeprom[0], 0x12);
     }
 }
 
@@ -433,6 +453,7 @@ TEST(chip, SckLeftHighBeforeResetRisesIsNoInstructionCutShort)
 {
     chip_bench b;
     b.drive.enter();
+    b.drive.wait(b.drive.low_ns);
     b.drive.mosi = true;
     b.drive.sck = true;
     b.drive.apply();

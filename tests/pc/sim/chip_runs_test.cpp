@@ -46,10 +46,11 @@ TEST_F(chip_runs_test, ASlowChipClockPutsTheChipOutOfStep)
 {
     const sim_run slow = run({"--chip-clock", "32768"}, {"sign"});
     EXPECT_EQ(slow.out, "\n\tChip  : FF FF FF, rc=00, Ok.\n");
-    EXPECT_TRUE(says(slow, "timing violation: SCK high 6000 ns, needs at least 122071 ns; out of step"))
+    EXPECT_TRUE(says(slow, "timing violation: SCK high 6000 ns, needs at least 122071 ns; the chip's clock "
+                           "missed it: a bit lost, out of step until a RESET pulse"))
         << slow.err;
 
-    const sim_run fast = run({"--chip-clock", "12000000"}, {"sign"});
+    const sim_run fast = run({"--chip-clock", "12000000", "--chip-grade", "12"}, {"sign"});
     EXPECT_EQ(fast.out, "\n\tChip  : 1E 90 01, rc=00, Ok.\n");
     EXPECT_FALSE(says(fast, "timing violation")) << fast.err;
 }

@@ -53,6 +53,8 @@ const good_case good_cases[] = {
     {{"--chip-clock", "32768"}, [](sim_options& o) { o.config.chip_clock_hz = 32768; o.first_word = 3; }},
     {{"--chip-clock=12000000"}, [](sim_options& o) { o.config.chip_clock_hz = 12000000; o.first_word = 2; }},
     {{"--chip-supply", "3.3"}, [](sim_options& o) { o.config.chip_supply_mv = 3300; o.first_word = 3; }},
+    {{"--chip-grade", "12"}, [](sim_options& o) { o.config.chip_grade = 12; o.first_word = 3; }},
+    {{"--chip-grade=12", "--chip-grade=4"}, [](sim_options& o) { o.first_word = 3; }},
     {{"--slow-chip", "--chip-supply=4.5"},
      [](sim_options& o) { o.config.chip_supply_mv = 4500; o.first_word = 3; }},
     {{"--io-time", "250"}, [](sim_options& o) { o.config.io_time_ns = 250; o.first_word = 3; }},
@@ -133,6 +135,9 @@ const struct {
     {{"--chip-clock"}, "--chip-clock needs a value"},
     {{"--chip-supply", "2.6"}, "--chip-supply: '2.6' is not a voltage from 2.7 to 6.0"},
     {{"--chip-supply", "5V"}, "'5V'"},
+    {{"--chip-grade", "10"}, "--chip-grade: '10' is neither 4 nor 12"},
+    {{"--chip-grade", "4MHz"}, "'4MHz'"},
+    {{"--chip-grade"}, "--chip-grade needs a value"},
     {{"--log=yes"}, "--log takes no value"},
     {{"--no-chip=1"}, "--no-chip takes no value"},
     {{"--trace", ""}, "--trace"},
@@ -209,7 +214,7 @@ TEST_F(sim_program_test, HelpListsTheOptions)
     EXPECT_EQ(run.err, "");
     for (const char* option :
          {"--chip", "--bios", "--adapter", "--no-chip", "--io-time", "--log", "--help", "--trace",
-          "--realtime", "--short-sck-after", "--pull-chip-after", "--slow-chip"})
+          "--realtime", "--short-sck-after", "--pull-chip-after", "--slow-chip", "--chip-grade"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
     EXPECT_FALSE(std::filesystem::exists(default_chip()));
 }

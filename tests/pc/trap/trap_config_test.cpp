@@ -32,7 +32,7 @@ TEST(trap_config, each_variable_is_taken)
     env.base = "0x278";
     env.chip = "chip.state";
     env.log = "chip.log";
-    env.fault = " --short-sck-after 145\t--pull-chip-after=7\n--slow-chip --no-chip --chip-clock 32768 ";
+    env.fault = " --short-sck-after 145\t--pull-chip-after=7\n--slow-chip --no-chip --chip-clock 32768 --chip-grade 12 ";
     trap_config config;
     std::string error;
     ASSERT_EQ(trap_config_parse(env, config, error), 0) << error;
@@ -43,6 +43,7 @@ TEST(trap_config, each_variable_is_taken)
     EXPECT_EQ(config.models.short_sck_after, 145u);
     EXPECT_EQ(config.models.pull_chip_after, 7u);
     EXPECT_EQ(config.models.chip_supply_mv, 3200u);
+    EXPECT_EQ(config.models.chip_grade, 12u);
     EXPECT_FALSE(config.models.chip);
     EXPECT_EQ(config.models.chip_clock_hz, 32768u);
 }
@@ -76,18 +77,22 @@ TEST(trap_config, bad_values_are_refused_naming_the_variable)
          "LPT1200_TRAP_FAULT: --short-sck-after: 'x' is not a number of edges from 0 on"},
         {nullptr, nullptr, nullptr, "--chip-clock 1000",
          "LPT1200_TRAP_FAULT: --chip-clock: '1000' is not a clock in Hz from 32768 to 12000000"},
+        {nullptr, nullptr, nullptr, "--chip-grade 8", "LPT1200_TRAP_FAULT: --chip-grade: '8' is neither 4 nor 12"},
         {nullptr, nullptr, nullptr, "--pull-chip-after",
          "LPT1200_TRAP_FAULT: --pull-chip-after needs a value"},
         {nullptr, nullptr, nullptr, "--slow-chip=1", "LPT1200_TRAP_FAULT: --slow-chip takes no value"},
         {nullptr, nullptr, nullptr, "--io-time 5",
          "LPT1200_TRAP_FAULT: '--io-time' is not a fault option (--short-sck-after N, "
-         "--pull-chip-after N, --slow-chip, --no-chip, --chip-clock HZ, --chip-supply V)"},
+         "--pull-chip-after N, --slow-chip, --no-chip, --chip-clock HZ, --chip-supply V, "
+         "--chip-grade 4|12)"},
         {nullptr, nullptr, nullptr, "--slow-chip sign",
          "LPT1200_TRAP_FAULT: 'sign' is not a fault option (--short-sck-after N, "
-         "--pull-chip-after N, --slow-chip, --no-chip, --chip-clock HZ, --chip-supply V)"},
+         "--pull-chip-after N, --slow-chip, --no-chip, --chip-clock HZ, --chip-supply V, "
+         "--chip-grade 4|12)"},
         {nullptr, nullptr, nullptr, "-- --slow-chip",
          "LPT1200_TRAP_FAULT: '--' is not a fault option (--short-sck-after N, "
-         "--pull-chip-after N, --slow-chip, --no-chip, --chip-clock HZ, --chip-supply V)"},
+         "--pull-chip-after N, --slow-chip, --no-chip, --chip-clock HZ, --chip-supply V, "
+         "--chip-grade 4|12)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
