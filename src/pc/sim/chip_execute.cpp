@@ -272,7 +272,7 @@ void at90s1200::impl::power_off(uint64_t t)
 {
     if (mode == chip_mode::unpowered)
         return;
-    rise_held = false;
+    settle_by(t);
     stop_cycle(t, "the chip lost its supply");
     if (erasing)
         finish_erase(t, "the chip lost its supply");

@@ -86,6 +86,8 @@ TEST_F(chip_runs_test, WritesAtTheChipsSupplyNeedTheProgrammersSupply)
         {{"--chip-supply", "3.6", "--supply", "4.0"}, false},
         {{"--chip-supply", "4.5", "--supply", "4.0"}, true},
         {{"--supply", "3.2"}, true},
+        {{"--chip-supply", "2.7", "--supply", "2.7"}, true},
+        {{"--chip-supply", "2.7", "--supply", "3.2"}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.options));
@@ -134,6 +136,49 @@ TEST_F(chip_runs_test, EraseAtTheChipsSupplyNeedsTheProgrammersSupply)
         const sim_run sign = run(c.options, {"sign"});
         EXPECT_EQ(sign.out, std::string("\n\tChip  : ") + c.signature + ", rc=00, Ok.\n");
     }
+}
+
+// A chip run faster than its grade allows answers, but takes no write: the
+// programmer's write says Ok. and only the verify finds out.
+TEST_F(chip_runs_test, AClockAboveTheGradeWritesNothing)
+{
+    const std::vector<uint8_t> data = {0x10, 0x21, 0x32, 0x43, 0x54, 0x65, 0x76, 0x87};
+    ASSERT_TRUE(write_bytes(dir.file("data.bin"), data));
+    const struct {
+        std::vector<std::string> options;
+        bool verified;
+    } cases[] = {
+        {{"--chip-clock", "8000000"}, false},
+        {{"--chip-clock", "8000000", "--chip-grade", "12"}, true},
+        {{"--chip-grade", "12", "--chip-supply", "3.6", "--supply", "3.6"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.options));
+        save(blank_chip_state());
+        const sim_run write = run(c.options, {"wf", "data.bin"});
+        EXPECT_EQ(write.out, "\n\tLoad data from file \"data.bin\" ... Ok.\n\tData write: adr0=0, num=8 ... Ok.\n");
+        EXPECT_EQ(says(write, "outside the operating range"), !c.verified) << write.err;
+        EXPECT_EQ(load().flash[0], c.verified ? 0x10 : 0xFF);
+        const sim_run verify = run(c.options, {"vf", "data.bin"});
+        EXPECT_EQ(verify.out, VERIFIED + (c.verified ? "Ok.\n" : "Error.\n"));
+    }
+}
+
+// A chip pulled from its socket while Chip Erase runs loses its supply: the
+// erase stops where it is and keeps the lock bits, also at the end of the run.
+TEST_F(chip_runs_test, APulledChipStopsItsErase)
+{
+    chip_state locked = blank_chip_state();
+    locked.flash.fill(0x00);
+    locked.lb1 = true;
+    save(locked);
+    const sim_run erase = run({"--pull-chip-after", "64"}, {"erase"});
+    EXPECT_EQ(erase.out, "\n\tErase chip ... Ok.\n");
+    EXPECT_TRUE(says(erase, "AC 80 00 00 Chip Erase\n")) << erase.err;
+    EXPECT_TRUE(says(erase, "timing violation: the chip lost its supply, wait after Chip Erase")) << erase.err;
+    EXPECT_FALSE(says(erase, "runs to its end")) << erase.err;
+    EXPECT_TRUE(load().lb1);
+    EXPECT_EQ(load().flash[1023], 0x00);
 }
 
 TEST_F(chip_runs_test, LockBytesKeepTheBitsTheTableFixes)
