@@ -47,18 +47,23 @@ struct speed_grade {
 
 constexpr speed_grade GRADES[] = {{4, 4000000, 2700, 6000}, {12, 12000000, 4000, 6000}};
 
+// "3.3 V", "2.75 V": as --chip-supply takes them. Appended rather than
+// added: g++ 12 warns falsely of an overlapping copy in `"." + std::to_string(...)`.
 std::string volts(uint32_t mv)
 {
-    std::string text = std::to_string(mv / 1000) + "." + std::to_string(mv % 1000 / 100);
+    std::string text = std::to_string(mv / 1000);
+    text.append(".").append(std::to_string(mv % 1000 / 100));
     if (mv % 100 != 0)
-        text += std::to_string(mv % 100 / 10) + (mv % 10 != 0 ? std::to_string(mv % 10) : "");
-    return text + " V";
+        text.append(std::to_string(mv % 100 / 10)).append(mv % 10 != 0 ? std::to_string(mv % 10) : "");
+    return text.append(" V");
 }
 
 std::string ms(uint64_t ns)
 {
-    return std::to_string(ns / NS_PER_MS) + (ns % NS_PER_MS != 0 ? "." + std::to_string(ns % NS_PER_MS / 100000) : "") +
-           " ms";
+    std::string text = std::to_string(ns / NS_PER_MS);
+    if (ns % NS_PER_MS != 0)
+        text.append(".").append(std::to_string(ns % NS_PER_MS / 100000));
+    return text.append(" ms");
 }
 
 const supply_row& supply_row_for(uint32_t supply_mv)
