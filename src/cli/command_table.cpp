@@ -13,7 +13,7 @@
 const cmd_entry command_table[] = {
     {"erase", 2, 0, CMD_ERASE_CHIP, NO_MEMORY, 0},
     {"ec", 2, 0, CMD_ERASE_CHIP, NO_MEMORY, 0},
-    {"ef", 2, 0, CMD_ERASE_EF, EEPROM_MEMORY, FLASH_SIZE},
+    {"ef", 2, 0, CMD_ERASE_EF, EEPROM_MEMORY, EEPROM_SIZE},
     {"ee", 2, 0, CMD_ERASE_EEPROM, EEPROM_MEMORY, EEPROM_SIZE},
     {"wf", 2, 1, CMD_WRITE_FLASH, FLASH_MEMORY, FLASH_SIZE},
     {"we", 2, 1, CMD_WRITE_EEPROM, EEPROM_MEMORY, EEPROM_SIZE},
@@ -31,9 +31,7 @@ static_assert(std::size(command_table) == COMMAND_COUNT, "a row for every comman
 
 cmd_request_record cmd_request = {CMD_SYNTAX_ERROR, NO_MEMORY, nullptr, 0, 0};
 
-namespace {
-
-const cmd_entry* find_command(const char* word)
+const cmd_entry* command_find(const char* word)
 {
     const size_t length = std::strlen(word);
     for (const cmd_entry& entry : command_table)
@@ -41,6 +39,8 @@ const cmd_entry* find_command(const char* word)
             return &entry;
     return nullptr;
 }
+
+namespace {
 
 uint16_t low_16(const char* word) { return static_cast<uint16_t>(parse_number(word)); }
 
@@ -74,7 +74,7 @@ cmd_code lookup(std::span<char* const> words)
 {
     if (words.empty())
         return CMD_SYNTAX_ERROR;
-    const cmd_entry* entry = find_command(words[0]);
+    const cmd_entry* entry = command_find(words[0]);
     if (entry == nullptr || words.size() < 1 + entry->file_args)
         return CMD_SYNTAX_ERROR;
     const size_t args = entry->file_args;

@@ -50,6 +50,9 @@ struct cmd_request_record {
 
 extern cmd_request_record cmd_request;
 
+// The row a command word (lower-cased) matches, nullptr for none.
+const cmd_entry* command_find(const char* word);
+
 // words[0] is the command word; there may be none.
 cmd_code parse_command(std::span<char* const> words);
 

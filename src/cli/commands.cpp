@@ -141,35 +141,69 @@ void read_command()
     result_line(status);
     if (status != 0) {
         note_result(RESULT_FAILED);
-        report_file(reason);
+        report_file(reason + "; the data read is not saved");
     }
 }
 
-void signature_command()
+std::string signature_text(std::span<const uint8_t> signature)
+{
+    return hex_text(signature[0], 2) + " " + hex_text(signature[1], 2) + " " +
+           hex_text(signature[2], 2);
+}
+
+// Which answer the signature is, when it is not the AT90S1200's.
+std::string foreign_signature(std::span<const uint8_t> signature)
+{
+    const std::string read = signature_text(signature);
+    const std::string text = "the signature " + read + " is not the AT90S1200's (" +
+                             signature_text(AT90S1200_SIGNATURE) + ")";
+    if (read == "FF FF FF")
+        return text + ": no chip answers (the socket is empty, or the chip has no power or no clock)";
+    if (read == "00 00 00")
+        return text + ": MISO is held low";
+    // A read-locked chip echoes each instruction's address byte, the index.
+    if (read == "00 01 02")
+        return text + ": the chip is read-locked (erase unlocks it)";
+    return text;
+}
+
+// The chip line. True when the AT90S1200 answered; else the reason is told.
+bool signature_line()
 {
     const int rc = read_signature(data_buf.first<ISP_SIGNATURE_BYTES>());
-    std::printf("\n\tChip  : %s %s %s", hex_text(data_buf[0], 2).c_str(),
-                hex_text(data_buf[1], 2).c_str(), hex_text(data_buf[2], 2).c_str());
+    std::printf("\n\tChip  : %s", signature_text(data_buf).c_str());
     std::printf(", rc=%.2x, %s\n", static_cast<unsigned>(rc), result_word(rc));
     if (rc != 0) {
         note_result(RESULT_FAILED);
         report_transfer_failure();
+        return false;
     }
+    if (is_at90s1200(data_buf))
+        return true;
+    report_reason(foreign_signature(data_buf));
+    return false;
 }
 
+void signature_command()
+{
+    if (!signature_line())
+        note_result(RESULT_FAILED);
+}
+
+// A blank check of a socket where no AT90S1200 answers is no blank check.
 void check_command()
 {
-    signature_command();
+    const bool chip = signature_line();
     std::printf("\n\tCheck memory ... ");
     const block_status flash = read_block(data_buf.first(FLASH_SIZE), 0, REGION_FLASH);
-    std::printf("Flash: %s", flash == 0 ? "Ok, " : "Error, ");
+    std::printf("Flash: %s", flash == 0 && chip ? "Ok, " : "Error, ");
     const block_status eeprom = read_block(data_buf.first(EEPROM_SIZE), 0, REGION_EEPROM);
-    std::printf("EEPROM: %s\n", eeprom == 0 ? "Ok." : "Error.");
+    std::printf("EEPROM: %s\n", eeprom == 0 && chip ? "Ok." : "Error.");
     if (flash == BLOCK_READ_FAILED || eeprom == BLOCK_READ_FAILED) {
         note_result(RESULT_FAILED);
         report_transfer_failure();
     }
-    if (flash == BLOCK_DATA || eeprom == BLOCK_DATA)
+    if (!chip || flash == BLOCK_DATA || eeprom == BLOCK_DATA)
         note_result(RESULT_NOT_BLANK);
 }
 
@@ -235,6 +269,18 @@ const command_action actions[] = {
 };
 
 }  // namespace
+
+void open_output()
+{
+    if (cmd_request.code != CMD_READ_FLASH && cmd_request.code != CMD_READ_EEPROM)
+        return;
+    std::string reason;
+    if (image_save_open(cmd_request.file_name, reason) == 0)
+        return;
+    std::printf("\n\tError: can't write file \"%s\"\n", cmd_request.file_name);
+    report_file(reason);
+    std::exit(told(RESULT_FAILED));
+}
 
 // Buffers start cleared, so no line ever shows memory that was not read.
 void allocate_buffers()

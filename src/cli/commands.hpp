@@ -2,6 +2,10 @@
 // mode and prints its lines, noting its result for the exit status.
 #pragma once
 
+// The output of rf and re made ready before the chip is touched: one that
+// cannot take the data read ends the run there, when nothing is lost yet.
+void open_output();
+
 // Buffers for the largest memory, cleared, before the first command.
 void allocate_buffers();
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "cli/options.hpp"
 #include "cli/reason.hpp"
 #include "link/port_lines.hpp"
 #include "link/time_base.hpp"
@@ -44,8 +45,16 @@ void chip_result(int status)
     }
 }
 
+int told(int status)
+{
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0)
+        return status;
+    report_reason("standard output could not be written: the report of the run is incomplete");
+    return front_options.strict ? RESULT_FAILED : status;
+}
+
 void run_exit(int status)
 {
     tb_remove();
-    std::exit(status);
+    std::exit(told(status));
 }

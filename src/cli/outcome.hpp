@@ -27,5 +27,11 @@ void report_transfer_failure();
 // The result line of an operation whose only failure is a transfer's.
 void chip_result(int status);
 
-// The time base set back, then the process ends with `status`.
+// `status`, or RESULT_FAILED under --strict when standard output could not
+// be written (a full disk, a terminal gone): a run whose report is lost has
+// not told its result. Standard error says so.
+int told(int status);
+
+// The time base set back, then the process ends with `status` as told
+// makes it.
 [[noreturn]] void run_exit(int status);

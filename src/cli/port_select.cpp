@@ -54,11 +54,18 @@ uint16_t first_available_port()
     return 0;
 }
 
+// An I/O address has 16 bits: a larger one is none, not its low bits.
+uint16_t typed_address(const char* word)
+{
+    const int32_t value = parse_number(word);
+    return value > 0 && value <= 0xFFFF ? static_cast<uint16_t>(value) : 0;
+}
+
 // A typed address ("0x" anywhere) or an LPT number (the first of 1 to 4).
 uint16_t numbered_port(const char* word)
 {
     if (std::strstr(word, "0x") != nullptr)
-        return static_cast<uint16_t>(parse_number(word));
+        return typed_address(word);
     const char* digit = std::strpbrk(word, "1234");
     return digit == nullptr ? 0 : lpt_base_table(static_cast<unsigned>(*digit - '0'));
 }
@@ -77,7 +84,9 @@ void report_no_port(const char* word)
 {
     const char* digit = std::strpbrk(word, "1234");
     if (is_digit(word[0]) && std::strstr(word, "0x") != nullptr) {
-        report_reason("0x0000 is not a port address");
+        const int32_t value = parse_number(word);
+        report_reason(value > 0xFFFF || value < 0 ? std::string(word) + " is not an I/O address"
+                                                  : std::string("0x0000 is not a port address"));
         return;
     }
     if (is_digit(word[0]) && digit == nullptr) {

@@ -15,6 +15,7 @@
 #include "cli/outcome.hpp"
 #include "cli/port_select.hpp"
 #include "cli/reason.hpp"
+#include "cli/word_notes.hpp"
 #include "device/programming.hpp"
 #include "device/waits.hpp"
 #include "link/spi.hpp"
@@ -28,11 +29,11 @@ namespace {
 // another file.
 void parse_words(int argc, char** argv, const std::vector<std::string>& typed)
 {
-    const auto first = static_cast<size_t>(command_word_index(argv));
+    const auto first = std::min(static_cast<size_t>(command_word_index(argv)), typed.size());
     const std::span<char* const> words(argv, static_cast<size_t>(argc));
-    if (parse_command(words.subspan(std::min(first, words.size()))) < CMD_SYNTAX_ERROR &&
-        cmd_request.file_name != nullptr)
+    if (parse_command(words.subspan(first)) < CMD_SYNTAX_ERROR && cmd_request.file_name != nullptr)
         cmd_request.file_name = typed[first + 1].c_str();
+    note_words_read_in_part(words.subspan(first), std::span(typed).subspan(first));
 }
 
 }  // namespace
@@ -49,7 +50,12 @@ void lpt1200_main(int argc, char** argv)
         lower_case(argv[i]);
     // The port list is a result; a port that is not detected is a failure.
     if (select_port(argv[1]) == 0)
-        std::exit(front_options.strict && argv[1][0] != '?' ? RESULT_FAILED : 0);
+        std::exit(told(front_options.strict && argv[1][0] != '?' ? RESULT_FAILED : 0));
+    // Read before the chip is touched, so that an output that cannot take
+    // the data ends the run at once; a syntax or range error is still told
+    // in programming mode, as it always was.
+    parse_words(argc, argv, typed);
+    open_output();
     tb_install();
     spi_defaults();
     spi_sck_delay(ticks_for_us(front_options.sck_delay_us));
@@ -62,7 +68,6 @@ void lpt1200_main(int argc, char** argv)
         run_exit(1);
     }
     allocate_buffers();
-    parse_words(argc, argv, typed);
     perform_command();
     leave_programming();
     run_exit(front_options.strict ? run_result() : 0);

@@ -1,7 +1,8 @@
 // Files are opened in binary mode so that every byte value, 0x0D, 0x0A and
 // 0x1A included, passes unchanged. Only a regular file is an image: a FIFO
 // or a device would keep the run waiting in programming mode. A saved file
-// replaces the old one only once it is complete. A file that starts with ':'
+// replaces the old one only once it is complete, and its output is made
+// ready before the chip is touched. A file that starts with ':'
 // is tried as Intel HEX first; only one that parses throughout is taken as
 // such, so a raw image that happens to start with 0x3A still loads as before.
 #include "image/image.hpp"
@@ -15,6 +16,7 @@
 
 #include "image/intel_hex.hpp"
 #include "pc/files.hpp"
+#include "pc/outputs.hpp"
 
 namespace {
 
@@ -36,6 +38,11 @@ bool named_only_hex(const char* file_name)
 }
 
 std::string system_reason(int error) { return std::strerror(error); }
+
+// The output image_save_open made ready, and for which name.
+output_file save_output;
+std::string save_name;
+bool save_ready = false;
 
 std::FILE* open_for_reading(const char* file_name, std::string& reason)
 {
@@ -120,15 +127,23 @@ image_status image_load(const char* file_name, uint16_t region_size, uint16_t ad
     return status;
 }
 
+int image_save_open(const char* file_name, std::string& reason)
+{
+    save_ready = output_open_whole(file_name, save_output, reason) == 0;
+    save_name = file_name;
+    return save_ready ? 0 : 1;
+}
+
 int image_save(std::span<const uint8_t> buffer, uint16_t adr0, const char* file_name,
                std::string& reason)
 {
+    if ((!save_ready || save_name != file_name) && image_save_open(file_name, reason) != 0)
+        return 1;
+    save_ready = false;
     const std::string bytes = named_as_hex(file_name)
                                   ? hex_format(buffer, adr0)
                                   : std::string(buffer.begin(), buffer.end());
-    const int error = file_write_whole(
-        file_name, {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
-    if (error != 0)
-        reason = system_reason(error);
-    return error == 0 ? 0 : 1;
+    return output_write_whole(save_output,
+                              {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()},
+                              reason);
 }

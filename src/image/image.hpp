@@ -35,11 +35,20 @@ enum image_status {
 image_status image_load(const char* file_name, uint16_t region_size, uint16_t adr0, uint16_t num,
                         image_map& map, std::string& reason);
 
+// Makes `file_name` ready to take the save that follows, before the chip is
+// touched: refused, with `reason`, is one of the run's own files (its chip
+// file), a file the user may not write, a FIFO no process reads, a folder
+// or one in which no complete new file can be made beside the old one.
+// 0: ready. 1: not, and nothing was changed.
+int image_save_open(const char* file_name, std::string& reason);
+
 // Writes `buffer`, the memory from adr0 on, as the file's whole contents: as
 // Intel HEX records when the name ends in .hex, .ihx or .ihex (any case),
-// else as raw bytes. A regular file (also behind symbolic links) is replaced
-// only when the new one is complete and on the disk, keeping its mode;
-// anything else (/dev/null, a FIFO) is written directly. 0: saved. 1: not,
-// and `reason` says why; a regular file is then as it was.
+// else as raw bytes. The output is the one image_save_open made ready for
+// this name, else it is made ready now. A regular file (also behind symbolic
+// links) is replaced only when the new one is complete and on the disk,
+// keeping its mode, owner and group as far as the file system lets it;
+// anything else (/dev/null, a FIFO with a reader) is written directly. 0:
+// saved. 1: not, and `reason` says why; a regular file is then as it was.
 int image_save(std::span<const uint8_t> buffer, uint16_t adr0, const char* file_name,
                std::string& reason);

@@ -5,6 +5,8 @@
 // target's, so a target with a name of any length can be replaced.
 #include "pc/files.hpp"
 
+#include "pc/interrupt.hpp"
+
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
@@ -36,52 +38,15 @@ std::string temp_suffix()
     return suffix;
 }
 
-bool is_standard_stream(const struct stat& st)
-{
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        struct stat stream = {};
-        if (fstat(fd, &stream) == 0 && stream.st_dev == st.st_dev && stream.st_ino == st.st_ino)
-            return true;
-    }
-    return false;
-}
-
-// A missing file or a regular one that is not where a standard stream goes
-// (/dev/stdout to a file): renaming over that would leave the stream behind.
-bool replaceable(const std::string& target)
-{
-    struct stat st = {};
-    if (stat(target.c_str(), &st) != 0)
-        return errno == ENOENT;
-    return S_ISREG(st.st_mode) && !is_standard_stream(st);
-}
-
-mode_t new_file_mode()
-{
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
-int write_directly(const char* name, std::span<const uint8_t> data)
-{
-    const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0)
-        return errno;
-    int err = file_write_all(fd, data);
-    if (close(fd) != 0 && err == 0)
-        err = errno;
-    return err;
-}
-
 // The owner first: a change of owner clears the set-user-ID and set-group-ID
-// bits that the mode then sets again. Only root may give a file away, and a
-// file system without modes (FAT) refuses some, so neither failure is one of
-// the save: the new file then keeps the owner-only mode it was made with.
+// bits that the mode then sets again. Only root may give a file away, but a
+// user may give it any group of theirs, and a file system without modes
+// (FAT) refuses some, so no failure is one of the save: the new file then
+// keeps what it was made with.
 void set_mode(const file_replacement& r)
 {
-    if (r.owned) {
-        [[maybe_unused]] const int ignored = fchown(r.fd, r.uid, r.gid);
+    if (r.owned && fchown(r.fd, r.uid, r.gid) != 0) {
+        [[maybe_unused]] const int ignored = fchown(r.fd, static_cast<uid_t>(-1), r.gid);
     }
     [[maybe_unused]] const int ignored = fchmod(r.fd, r.mode);
 }
@@ -96,9 +61,11 @@ int link_unnamed(int fd, const std::string& proc_path, const std::string& name)
     return linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
 }
 
+std::string proc_fd_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
 int give_name(file_replacement& r)
 {
-    const std::string proc_path = "/proc/self/fd/" + std::to_string(r.fd);
+    const std::string proc_path = proc_fd_path(r.fd);
     for (unsigned attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
         const std::string name = file_folder(r.target) + TEMP_PREFIX + temp_suffix();
         const int err = link_unnamed(r.fd, proc_path, name);
@@ -119,6 +86,28 @@ int complete(const file_replacement& r, std::span<const uint8_t> data)
     set_mode(r);
     if (err == 0 && fsync(r.fd) != 0)
         err = errno;
+    return err;
+}
+
+// The complete new version takes the target's name: by rename, in one step,
+// over a file that has it; else by a link, which fails (EEXIST) where a file
+// has taken the name since.
+int put_in_place(file_replacement& r, std::span<const uint8_t> data, bool replace)
+{
+    int err = complete(r, data);
+    if (err == 0 && r.temp_name.empty())
+        err = replace ? give_name(r) : link_unnamed(r.fd, proc_fd_path(r.fd), r.target);
+    if (close(r.fd) != 0 && err == 0)
+        err = errno;
+    r.fd = -1;
+    if (err == 0 && !r.temp_name.empty()) {
+        const char* from = r.temp_name.c_str();
+        if ((replace ? rename(from, r.target.c_str()) : link(from, r.target.c_str())) != 0)
+            err = errno;
+        else if (replace)
+            r.temp_name.clear();
+    }
+    file_replacement_abandon(r);
     return err;
 }
 
@@ -208,7 +197,7 @@ int file_write_all(int fd, std::span<const uint8_t> data)
     while (done < data.size()) {
         const ssize_t n = write(fd, data.data() + done, data.size() - done);
         if (n < 0) {
-            if (errno == EINTR)
+            if (errno == EINTR && interrupt_signal() == 0)
                 continue;
             return errno;
         }
@@ -248,18 +237,12 @@ int file_replacement_begin(const std::string& target, mode_t new_mode, file_repl
 
 int file_replacement_commit(file_replacement& r, std::span<const uint8_t> data)
 {
-    int err = complete(r, data);
-    if (err == 0 && r.temp_name.empty())
-        err = give_name(r);
-    if (close(r.fd) != 0 && err == 0)
-        err = errno;
-    r.fd = -1;
-    if (err == 0 && rename(r.temp_name.c_str(), r.target.c_str()) != 0)
-        err = errno;
-    if (err == 0)
-        r.temp_name.clear();
-    file_replacement_abandon(r);
-    return err;
+    return put_in_place(r, data, true);
+}
+
+int file_replacement_commit_new(file_replacement& r, std::span<const uint8_t> data)
+{
+    return put_in_place(r, data, false);
 }
 
 void file_replacement_abandon(file_replacement& r)
@@ -270,30 +253,6 @@ void file_replacement_abandon(file_replacement& r)
         unlink(r.temp_name.c_str());
     r.fd = -1;
     r.temp_name.clear();
-}
-
-// A folder that takes no new file, or a sticky one that keeps another user's
-// file from being renamed over, leaves the direct write: the old file is then
-// not protected, as when nothing else is possible.
-int file_write_whole(const char* name, std::span<const uint8_t> data)
-{
-    // The kernel's own look at the name first: /dev/stdout and the like are
-    // links whose text names no file (pipe:[...]).
-    if (!replaceable(name))
-        return write_directly(name, data);
-    std::string target;
-    int err = file_final_target(name, target);
-    if (err != 0)
-        return err;
-    if (!replaceable(target))
-        return write_directly(name, data);
-    file_replacement r;
-    err = file_replacement_begin(target, new_file_mode(), r);
-    if (err == 0)
-        err = file_replacement_commit(r, data);
-    if ((err == EACCES || err == EPERM) && file_exists(target))
-        return write_directly(target.c_str(), data);
-    return err;
 }
 
 bool file_exists(const std::string& path)

@@ -36,7 +36,8 @@ bool file_exists(const std::string& path);
 // The folder that holds `path`: "." for a bare name.
 std::string file_folder(const std::string& path);
 
-// 0 or an errno value; EINTR and short writes are taken care of.
+// 0 or an errno value; short writes are taken care of, and so is EINTR,
+// unless a signal that ends the run has come (interrupt.hpp): EINTR then.
 int file_write_all(int fd, std::span<const uint8_t> data);
 
 // A new version of a file, made beside it and put in its place when complete.
@@ -62,12 +63,9 @@ int file_replacement_begin(const std::string& target, mode_t new_mode, file_repl
 // the target as it was; either way the replacement is over.
 int file_replacement_commit(file_replacement& r, std::span<const uint8_t> data);
 
+// As file_replacement_commit, for a target that has no file: EEXIST, and
+// nothing changed, when a file has taken its name since.
+int file_replacement_commit_new(file_replacement& r, std::span<const uint8_t> data);
+
 // Ends a replacement that is not to be committed; nothing is left behind.
 void file_replacement_abandon(file_replacement& r);
-
-// Writes `data` as the whole new contents of `name`. A regular file, or none,
-// also at the end of symbolic links, is replaced (keeping an existing file's
-// mode); anything else (/dev/null, a FIFO with a reader, a terminal, a
-// standard stream's file) is written directly. 0, or an errno value with a
-// regular file as it was.
-int file_write_whole(const char* name, std::span<const uint8_t> data);

@@ -50,4 +50,6 @@ void interrupt_poll()
     std::exit(128 + pending);
 }
 
+int interrupt_signal() { return pending; }
+
 void interrupt_exit_started() { exiting = true; }

@@ -15,6 +15,9 @@ void interrupt_install();
 // Ends the process if a signal came since; only the first time.
 void interrupt_poll();
 
+// The number of the signal that is ending the run, 0 while none has come.
+int interrupt_signal();
+
 // The way out has begun (the exit duties run): a signal that comes now is
 // not acted on, since exit must not be called again while it runs.
 void interrupt_exit_started();

@@ -2,9 +2,12 @@
 // that stays open until the process ends, so the kernel releases it however
 // the run ends. A save replaces the file by rename, so a run that waited may
 // hold the lock of a file that has since been replaced: it then takes the
-// file that now has the name, until the two are the same. While there is no
-// file, its folder is locked instead, until the run that makes the file ends;
-// a run that does not get as far as its command leaves no file behind.
+// file that now has the name, until the two are the same. Where there is no
+// file, a blank chip's complete file takes the name first and is locked as
+// any other: runs on other chip files in the same folder never wait for this
+// one. A run that does not get as far as its command takes it away again; a
+// run killed before then leaves a blank chip's file, which is what a missing
+// file means.
 #include "pc/sim/chip_session.hpp"
 
 #include <cerrno>
@@ -15,6 +18,7 @@
 #include <unistd.h>
 
 #include "pc/files.hpp"
+#include "pc/outputs.hpp"
 #include "pc/status.hpp"
 #include "pc/sim/chip_file.hpp"
 
@@ -24,8 +28,10 @@ struct chip_session {
     std::string path;    // as the user gave it
     const char* program = "";  // whose notices these are
     std::string target;  // the file at the end of any links
-    int fd = -1;         // locked, open until the process ends: the file or its folder
-    bool existed = false;
+    int fd = -1;         // locked, open until the process ends
+    bool existed = false;  // false also for the blank chip's file this run made
+    dev_t made_dev = 0;    // the blank chip's file this run made, while it has one
+    ino_t made_ino = 0;
     chip_file_bytes loaded = {};
     file_replacement replacement;  // made at the start where it can have no name
 };
@@ -98,7 +104,35 @@ int lock(int fd, std::FILE* notices, bool& told)
 }
 
 bool still_named(int fd) { return is_open_as(fd, session.target); }
-bool still_missing(int) { return !file_exists(session.target); }
+
+bool is_made(int fd)
+{
+    struct stat st = {};
+    return session.made_ino != 0 && fstat(fd, &st) == 0 && st.st_dev == session.made_dev &&
+           st.st_ino == session.made_ino;
+}
+
+// A blank chip's complete file takes the name, unless another run's file
+// took it first. LOOK_AGAIN, or STATUS_FAILED.
+int make_blank(std::string& error)
+{
+    file_replacement blank;
+    int err = file_replacement_begin(session.target, CHIP_FILE_MODE, blank);
+    struct stat st = {};
+    if (err == 0 && fstat(blank.fd, &st) != 0)
+        err = errno;
+    if (err == 0)
+        err = file_replacement_commit_new(blank, chip_file_encode(blank_chip_state()));
+    else
+        file_replacement_abandon(blank);
+    if (err != 0 && err != EEXIST)
+        return write_error(err, error);
+    if (err == 0) {
+        session.made_dev = st.st_dev;
+        session.made_ino = st.st_ino;
+    }
+    return LOOK_AGAIN;
+}
 
 // Locks `fd` and keeps it as the session's when `still` holds once the
 // lock is had; else closes it. 0, LOOK_AGAIN, or STATUS_FAILED.
@@ -117,24 +151,17 @@ int hold(int fd, std::FILE* notices, bool& told, bool (*still)(int), std::string
     return 0;
 }
 
-// 0 with session.fd locked on the file that has the name, or on its folder
-// while no file has it.
+// 0 with session.fd locked on the file that has the name.
 int take(std::FILE* notices, std::string& error)
 {
     bool told = false;
     for (;;) {
         int fd = -1;
         int status = open_target(fd, error);
-        if (status == NO_FILE) {
-            fd = open(file_folder(session.target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (fd < 0)
-                return write_error(errno, error);
-            session.existed = false;
-            status = hold(fd, notices, told, still_missing, error);
-        } else if (status == 0) {
-            session.existed = true;
+        if (status == NO_FILE)
+            status = make_blank(error);
+        else if (status == 0)
             status = hold(fd, notices, told, still_named, error);
-        }
         if (status != LOOK_AGAIN)
             return status;
     }
@@ -166,8 +193,10 @@ int chip_session_open(const std::string& path, chip_state& state, std::FILE* not
         return read_error(err, error);
     if (take(notices, error) != 0)
         return 1;
+    output_forbid(session.fd, "this run's chip file");
+    session.existed = !is_made(session.fd);
     chip_state loaded = blank_chip_state();
-    if (session.existed && chip_file_read(session.fd, path, loaded, error) != 0)
+    if (chip_file_read(session.fd, path, loaded, error) != 0)
         return 1;
     if (prepare_save(error) != 0)
         return 1;
@@ -195,4 +224,10 @@ int chip_session_save(const chip_state& state, std::string& error)
     session.loaded = bytes;
     session.existed = true;
     return 0;
+}
+
+void chip_session_abandon()
+{
+    if (session.fd >= 0 && is_made(session.fd) && still_named(session.fd))
+        unlink(session.target.c_str());
 }

@@ -11,7 +11,9 @@
 
 // Takes the chip file at `path` (through symbolic links, the file they name)
 // for this run. While another run holds it, says so once on `notices`, in a
-// line that starts with `program`'s name, and waits. A missing file is a blank chip, made when the run ends. 0 with
+// line that starts with `program`'s name, and waits. A missing file is a
+// blank chip, whose file is made now and saved when the run ends; no output
+// of the run may be the file (outputs.hpp). 0 with
 // `state` loaded; 1 with `error` saying why the run cannot go on: the file
 // cannot be read, is damaged or read-only, or its folder would not take the
 // new version.
@@ -21,3 +23,7 @@ int chip_session_open(const std::string& path, chip_state& state, std::FILE* not
 // Saves `state` in place of the file when it differs from what was loaded,
 // or as a new file where there was none. 0: saved or nothing to save. 1: `error` says why not; the file is as it was.
 int chip_session_save(const chip_state& state, std::string& error);
+
+// The run ends before its command: a blank chip's file it made is taken
+// away again, as if the run had never started.
+void chip_session_abandon();

@@ -14,6 +14,7 @@
 #include "cli/reason.hpp"
 #include "link/time_base.hpp"
 #include "pc/console.hpp"
+#include "pc/interrupt.hpp"
 #include "pc/pc.hpp"
 #include "pc/pc_machine.hpp"
 #include "pc/program_start.hpp"
@@ -38,11 +39,25 @@ struct sim_session {
 sim_session run;
 
 // One line, whatever bytes a quoted value brought along.
-[[noreturn]] void exit_with(const std::string& message)
+void say(const std::string& message)
 {
     std::fflush(stdout);
     std::fprintf(stderr, "lpt1200-sim: %s\n", one_line(message).c_str());
+}
+
+[[noreturn]] void exit_with(const std::string& message)
+{
+    say(message);
+    chip_session_abandon();
     std::_Exit(2);
+}
+
+// A run that a signal ended keeps its status, 128 + the signal's number.
+void exit_at_end_with(const std::string& message)
+{
+    if (interrupt_signal() == 0)
+        exit_with(message);
+    say(message);
 }
 
 // Registered before the time base is installed, so it runs after its removal.
@@ -58,9 +73,9 @@ void finish_at_exit()
     const bool chip_failed = chip_session_save(run.state, chip_error) != 0;
     const bool trace_failed = run.trace && run.trace->finish(end_ns, trace_error) != 0;
     if (chip_failed)
-        exit_with(chip_error);
+        exit_at_end_with(chip_error);
     if (trace_failed)
-        exit_with(trace_error);
+        exit_at_end_with(trace_error);
 }
 
 void load_chip()

@@ -7,6 +7,10 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <unistd.h>
+
+#include "pc/files.hpp"
+#include "pc/outputs.hpp"
 
 namespace {
 
@@ -20,17 +24,20 @@ constexpr size_t LONGEST_TIME = 22;
 
 vcd_trace::~vcd_trace()
 {
-    if (file != nullptr)
-        std::fclose(file);
+    if (fd >= 0)
+        close(fd);
 }
 
+// Opened before the chip is touched: a trace that cannot be written ends the
+// run before it begins.
 int vcd_trace::open(const std::string& name, std::string& error)
 {
-    file = std::fopen(name.c_str(), "wb");
-    if (file == nullptr) {
-        error = "cannot create trace file " + name + ": " + std::strerror(errno);
+    std::string reason;
+    if (output_open_stream(name.c_str(), fd, reason) != 0) {
+        error = "cannot create trace file " + name + ": " + reason;
         return 1;
     }
+    output_forbid(fd, "this run's trace file");
     path = name;
     return 0;
 }
@@ -117,12 +124,11 @@ int vcd_trace::finish(uint64_t time_ns, std::string& error)
     if (time_ns != last_time_ns)
         put_time(time_ns);
     flush();
-    const bool failed = std::ferror(file) != 0;
-    const int err = errno;
-    const bool closed = std::fclose(file) == 0;
-    file = nullptr;
-    if (failed || !closed) {
-        error = "cannot write trace file " + path + ": " + std::strerror(failed ? err : errno);
+    if (close(fd) != 0 && write_error == 0)
+        write_error = errno;
+    fd = -1;
+    if (write_error != 0) {
+        error = "cannot write trace file " + path + ": " + output_error_text(write_error);
         return 1;
     }
     return 0;
@@ -145,9 +151,11 @@ void vcd_trace::put_time(uint64_t time_ns)
     used = static_cast<size_t>(at - buffer);
 }
 
+// After the first failed write the rest is not written: the file is cut
+// short there, and finish says why.
 void vcd_trace::flush()
 {
-    if (used != 0)
-        std::fwrite(buffer, 1, used, file);
+    if (used != 0 && write_error == 0)
+        write_error = file_write_all(fd, {reinterpret_cast<const uint8_t*>(buffer), used});
     used = 0;
 }

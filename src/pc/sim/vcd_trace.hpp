@@ -16,7 +16,9 @@ public:
     vcd_trace(const vcd_trace&) = delete;
     vcd_trace& operator=(const vcd_trace&) = delete;
 
-    // 0: the file is created (or truncated). 1: `error` says why not.
+    // 0: the file is created (or emptied) as the shell's > does, without
+    // waiting for a FIFO's reader. 1: `error` says why not (one of the
+    // run's own files, a FIFO no process reads, no permission).
     int open(const std::string& path, std::string& error);
     // The header and the levels at time 0; once, before any change.
     void start(uint16_t lines);
@@ -50,7 +52,8 @@ private:
     void flush();
 
     const connector* watched = nullptr;
-    std::FILE* file = nullptr;
+    int fd = -1;
+    int write_error = 0;  // the first failed write's errno value
     std::string path;
     bool started = false;
     uint16_t current = 0;

@@ -17,6 +17,7 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include "pc/outputs.hpp"
 #include "pc/pc_timer.hpp"
 #include "pc/sim/chip_file.hpp"
 #include "pc/sim/chip_session.hpp"
@@ -44,6 +45,7 @@ trap_run* run = nullptr;
 {
     std::fflush(stdout);
     std::fprintf(stderr, "lpt1200-port-trap: %s\n", message.c_str());
+    chip_session_abandon();
     std::_Exit(2);
 }
 
@@ -78,6 +80,21 @@ void serve_port_instruction(int number, siginfo_t* info, void* context)
     regs[REG_RIP] += static_cast<greg_t>(op.length);
 }
 
+// A log on a full disk loses lines without a word from stdio: said at the
+// end, once the chip is saved.
+void check_log()
+{
+    if (run->log_file == nullptr)
+        return;
+    errno = 0;
+    const bool flushed = std::fflush(run->log_file) == 0;
+    if (flushed && std::ferror(run->log_file) == 0)
+        return;
+    const int err = errno;
+    exit_with("cannot write log file " + run->config.log_path + ": " +
+         (flushed || err == 0 ? std::string("lines of it were lost") : output_error_text(err)));
+}
+
 void save_at_exit()
 {
     if (getpid() != run->owner)
@@ -88,6 +105,7 @@ void save_at_exit()
     std::string error;
     if (chip_session_save(run->state, error) != 0)
         exit_with(error);
+    check_log();
 }
 
 // Held for the whole run, as the simulator holds it, so that a trapped run
@@ -105,7 +123,11 @@ void open_log()
 {
     if (run->config.log_path.empty())
         return;
-    run->log_file = std::fopen(run->config.log_path.c_str(), "we");
+    int fd = -1;
+    std::string reason;
+    if (output_open_stream(run->config.log_path.c_str(), fd, reason) != 0)
+        exit_with("cannot open log file " + run->config.log_path + ": " + reason);
+    run->log_file = fdopen(fd, "w");
     if (run->log_file == nullptr)
         exit_with("cannot open log file " + run->config.log_path + ": " + std::strerror(errno));
 }

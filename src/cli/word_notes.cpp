@@ -1,0 +1,98 @@
+// A word that is its keyword or a shortening of it (erase, era, er, s, sign)
+// is read in full and gets no note; nor does a number read to its end.
+#include "cli/word_notes.hpp"
+
+#include <cstring>
+
+#include "cli/command_table.hpp"
+#include "cli/reason.hpp"
+
+namespace {
+
+const char* command_title(cmd_code code)
+{
+    switch (code) {
+    case CMD_ERASE_CHIP:
+        return "erase the chip";
+    case CMD_ERASE_EF:
+    case CMD_ERASE_EEPROM:
+        return "erase EEPROM";
+    case CMD_WRITE_FLASH:
+        return "write flash";
+    case CMD_WRITE_EEPROM:
+        return "write EEPROM";
+    case CMD_READ_FLASH:
+        return "read flash";
+    case CMD_READ_EEPROM:
+        return "read EEPROM";
+    case CMD_VERIFY_FLASH:
+        return "verify flash";
+    case CMD_VERIFY_EEPROM:
+        return "verify EEPROM";
+    case CMD_LOCK_WRITE:
+        return "lock writes";
+    case CMD_LOCK_READ_WRITE:
+        return "lock reads and writes";
+    case CMD_SIGNATURE:
+        return "read the signature";
+    case CMD_CHECK:
+        return "signature and blank check";
+    default:
+        return "reset the chip";
+    }
+}
+
+// Built by appending: g++ 12 under the sanitizers warns of an overlap in
+// "..." + std::string that cannot happen.
+void note(const std::string& typed, const std::string& taken)
+{
+    std::string text = "\"";
+    text += typed;
+    text += "\" taken as ";
+    text += taken;
+    report_reason(text);
+}
+
+void note_command(const cmd_entry& entry, const char* word, const std::string& typed)
+{
+    const size_t length = std::strlen(word);
+    if (length <= std::strlen(entry.keyword) && std::strncmp(word, entry.keyword, length) == 0)
+        return;
+    std::string taken = "\"";
+    taken.append(entry.keyword, entry.match_len);
+    taken += "\" (";
+    taken += command_title(entry.code);
+    taken += ")";
+    note(typed, taken);
+}
+
+bool has_digit(const char* from, const char* to)
+{
+    for (const char* p = from; p < to; ++p)
+        if (*p >= '0' && *p <= '9')
+            return true;
+    return false;
+}
+
+void note_number(const char* word, const std::string& typed)
+{
+    const char* end = nullptr;
+    const int32_t value = parse_number(word, &end);
+    if (*end == '\0' && has_digit(word, end))
+        return;
+    note(typed, std::to_string(value));
+}
+
+}  // namespace
+
+void note_words_read_in_part(std::span<char* const> words, std::span<const std::string> typed)
+{
+    const cmd_entry* entry = words.empty() ? nullptr : command_find(words[0]);
+    if (entry == nullptr || words.size() < 1 + entry->file_args)
+        return;
+    note_command(*entry, words[0], typed[0]);
+    if (entry->bound == 0)
+        return;
+    for (size_t i = 1 + entry->file_args; i < words.size() && i <= 2 + entry->file_args; ++i)
+        note_number(words[i], typed[i]);
+}
