@@ -46,11 +46,16 @@ elif ! head -c 1 "$image" >/dev/null 2>&1 || [ ! -r "$image" ]; then
 fi
 
 out=""
-run() {
-  local status
+status=0
+# The run's output in $out and its status in $status.
+attempt() {
   out="$("${programmer[@]}" "$@")"
   status=$?
   printf '%s\n' "$out"
+}
+
+run() {
+  attempt "$@"
   if [ "$status" -ne 0 ]; then
     fail "'$*' ended with status $status"
   fi
@@ -60,13 +65,16 @@ run() {
   fi
 }
 
-run sign
-signature="$(sed -n 's/^.*Chip  : \([0-9A-F][0-9A-F] [0-9A-F][0-9A-F] [0-9A-F][0-9A-F]\),.*$/\1/p' <<<"$out")"
+# sign ends with status 1 for any signature but the AT90S1200's: the
+# signature itself says more, and a read-locked chip is erased all the same.
+attempt sign
+signature="$(sed -n 's/^.*Chip  : \([0-9A-F][0-9A-F] [0-9A-F][0-9A-F] [0-9A-F][0-9A-F]\), rc=00,.*$/\1/p' <<<"$out")"
 case "$signature" in
   "1E 90 01") ;;
   "00 01 02") echo "program.sh: the chip is read-locked (signature 00 01 02); erase unlocks it" ;;
   "FF FF FF") fail "no chip answers (signature FF FF FF): the socket is empty, or the chip has no power or no clock" ;;
   "00 00 00") fail "the chip does not answer (signature 00 00 00): check its wiring, power and clock" ;;
+  "") fail "'sign' ended with status $status" ;;
   *) fail "signature '$signature' is not an AT90S1200's (1E 90 01); nothing erased" ;;
 esac
 

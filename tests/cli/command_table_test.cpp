@@ -82,8 +82,8 @@ TEST(parse_command, files_addresses_and_counts)
         {{"ee", "5", "-1"}, {CMD_ERASE_EEPROM, "", 5, 59}},
         {{"ee", "abc"}, {CMD_ERASE_EEPROM, "", 0, 64}},
         {{"ee", "63"}, {CMD_ERASE_EEPROM, "", 63, 1}},
-        {{"ef", "100"}, {CMD_ERASE_EF, "", 100, 924}},
-        {{"ef", "1023", "5"}, {CMD_ERASE_EF, "", 1023, 1}},
+        {{"ef", "10"}, {CMD_ERASE_EF, "", 10, 54}},  // bounded by the EEPROM, as ee
+        {{"ef", "63", "5"}, {CMD_ERASE_EF, "", 63, 1}},
         {{"we", "a.bin", "0", "65536"}, {CMD_WRITE_EEPROM, "a.bin", 0, 0}},  // low 16 bits
     };
     for (const auto& c : cases) {
@@ -99,7 +99,7 @@ TEST(parse_command, addresses_outside_the_region)
 {
     const std::vector<std::string> cases[] = {
         {"wf", "a.bin", "1024"}, {"we", "a.bin", "64"}, {"ee", "-1"},
-        {"ef", "1024"},          {"rf", "a.bin", "0x10000400"},
+        {"ef", "64"},          {"rf", "a.bin", "0x10000400"},
     };
     for (const auto& words : cases)
         EXPECT_EQ(parse(words).code, CMD_RANGE_ERROR) << words[0] << " " << words.back();

@@ -30,8 +30,9 @@ TEST_F(port_select_test, chooses_by_word_and_table)
         {usual, "0x378", 0x378},
         {none, "0x378", 0x378},  // a typed address needs no table entry
         {none, "0x3bc", 0x3BC},
-        {none, "0x12345", 0x2345},
-        {none, "0x7fffffffff", 0xFFFF},
+        {none, "0x12345", 0},  // more than 16 bits: no I/O address
+        {none, "0x7fffffffff", 0},
+        {none, "0xffff", 0xFFFF},
         {usual, "0x", 0},
         {usual, "0x0", 0},
         {none, "10x5", 10},

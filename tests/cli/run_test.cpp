@@ -153,11 +153,11 @@ TEST_F(run_test, eeprom_at_an_offset_and_range_erases)
     EXPECT_EQ(out({"re", "part.bin", "11", "2"}),
               "\n\tData read: adr0=11, num=2 ... Ok, Empty.\n\tSave data to file \"part.bin\" ... Ok.\n");
 
-    // ef is bounded by the flash size; the EEPROM addresses wrap on the chip.
-    EXPECT_EQ(out({"ef", "1000"}), "\n\tErase EEPROM: adr0=1000, num=24 ... Ok.\n");
+    // ef is bounded by the EEPROM's size, as ee is: no address wraps on the chip.
+    EXPECT_EQ(run({"ef", "100", "1"}).out, "\n\tError: <adr0> not fit to range\n");
     out({"re", "all.bin"});
-    EXPECT_EQ(read_file("all.bin"), expected);  // 1000 to 1023 wrap to 40 to 63, blank already
-    EXPECT_EQ(out({"ef", "0"}), "\n\tErase EEPROM: adr0=0, num=1024 ... Ok.\n");
+    EXPECT_EQ(read_file("all.bin"), expected);
+    EXPECT_EQ(out({"ef", "0"}), "\n\tErase EEPROM: adr0=0, num=64 ... Ok.\n");
     EXPECT_EQ(out({"check"}),
               "\n\tChip  : 1E 90 01, rc=00, Ok.\n\n\tCheck memory ... Flash: Ok, EEPROM: Ok.\n");
 }
@@ -239,15 +239,14 @@ TEST_F(run_test, files_that_cannot_be_used)
         {{"we", "folder"},
          "\n\tLoad data from file \"folder\" ... \n\tError: can't open file \"folder\"\n", 1,
          "lpt1200-sim: folder: Is a directory\n"},
-        {{"rf", "no/such/dir/out.bin"},
-         "\n\tData read: adr0=0, num=1024 ... Ok, Empty.\n\tSave data to file \"no/such/dir/out.bin\" ... Error.\n",
-         0, "lpt1200-sim: no/such/dir/out.bin: No such file or directory\n"},
-        {{"re", "folder"},
-         "\n\tData read: adr0=0, num=64 ... Ok, Empty.\n\tSave data to file \"folder\" ... Error.\n", 0,
+        // An output that cannot take the data is refused before the chip is touched.
+        {{"rf", "no/such/dir/out.bin"}, "\n\tError: can't write file \"no/such/dir/out.bin\"\n", 1,
+         "lpt1200-sim: no/such/dir/out.bin: No such file or directory\n"},
+        {{"re", "folder"}, "\n\tError: can't write file \"folder\"\n", 1,
          "lpt1200-sim: folder: Is a directory\n"},
         {{"rf", "no\ndir/out.bin"},  // the reason stays one line
-         "\n\tData read: adr0=0, num=1024 ... Ok, Empty.\n\tSave data to file \"no\ndir/out.bin\" ... Error.\n",
-         0, "lpt1200-sim: no?dir/out.bin: No such file or directory\n"},
+         "\n\tError: can't write file \"no\ndir/out.bin\"\n", 1,
+         "lpt1200-sim: no?dir/out.bin: No such file or directory\n"},
     };
     for (const auto& c : cases) {
         const sim_run r = run(c.words);
@@ -286,11 +285,14 @@ TEST_F(run_test, an_output_file_that_cannot_be_completed_leaves_the_old_one)
     write_file("out.bin", pattern(100, 3));
     const child_result r = child_process_run(
         {strace, "-f", "-qq", "-E", UNDER_STRACE, "-o", "/dev/null", "-e", "trace=fsync", "-e",
-         "inject=fsync:error=ENOSPC:when=1", LPT1200_SIM_PATH, "--chip", chip, "re", "out.bin"},
+         "inject=fsync:error=ENOSPC:when=2", LPT1200_SIM_PATH, "--chip", chip, "re", "out.bin"},
         {.cwd = dir.path});
     EXPECT_EQ(r.out, "\n\tData read: adr0=0, num=64 ... Ok, Empty.\n\tSave data to file \"out.bin\" ... Error.\n");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("lpt1200-sim: out.bin: No space left on device\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("lpt1200-sim: out.bin: No space left on device, the old file is as it "
+                         "was; the data read is not saved\n"),
+              std::string::npos)
+        << r.err;
     EXPECT_EQ(read_file("out.bin"), pattern(100, 3));
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path))
@@ -360,7 +362,7 @@ TEST_F(run_test, strict_statuses_follow_the_result)
         {{"--short-sck-after", "40"}, {"sign"}, 0, 1},
         {{"--short-sck-after", "40"}, {"erase"}, 0, 1},
         {{"--short-sck-after", "40"}, {"wf", "a.bin"}, 0, 1},
-        {{}, {"rf", "no/dir/x.bin"}, 0, 1},
+        {{}, {"rf", "no/dir/x.bin"}, 1, 1},
         {{}, {"2", "sign"}, 0, 1},
         {{}, {"?"}, 0, 0},
         {{}, {"rst"}, 0, 0},

@@ -271,23 +271,29 @@ TEST_F(save_test, a_write_that_fails_part_way_leaves_the_old_file_whole)
     setrlimit(RLIMIT_FSIZE, &limit);
     sigaction(SIGXFSZ, &old_action, nullptr);
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(reason, "File too large");
+    EXPECT_EQ(reason, "File too large, the old file is as it was");
     EXPECT_EQ(contents(out), old);
     EXPECT_EQ(names(), std::vector<std::string>{"out.bin"});
 }
 
-// /dev/null stays the device; a FIFO's reader gets the bytes.
+// /dev/null stays the device; a FIFO's reader gets the bytes, and a FIFO
+// that no process reads is refused at once instead of waited for.
 TEST_F(save_test, targets_that_are_no_regular_file_are_written_directly)
 {
     ASSERT_EQ(save(64, "/dev/null"), 0);
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
     const std::string fifo = dir.file("fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    bytes received;
-    std::thread reader([&] { received = contents(fifo); });
-    const int status = save(64, fifo);
-    reader.join();
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(save(64, fifo), 1);
+    EXPECT_EQ(reason, "no process reads it (a FIFO is written only while one does)");
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(save(64, fifo), 0);
+    bytes received(100);
+    const ssize_t n = read(reader, received.data(), received.size());
+    close(reader);
+    ASSERT_EQ(n, 64);
+    received.resize(64);
     EXPECT_EQ(received, bytes(data.begin(), data.begin() + 64));
     EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }

@@ -198,20 +198,26 @@ TEST_F(chip_runs_test, LockBytesKeepTheBitsTheTableFixes)
 
 // ef's bound is the flash size: addresses past 63 reach the chip, which
 // wraps them, and the log says which address bits were not 0.
-TEST_F(chip_runs_test, EepromAddressesPastTheEndAreLogged)
+// The chip wraps an address past its EEPROM to the start: ef stops at the
+// end, as ee does, so that no byte the user did not name is erased.
+TEST_F(chip_runs_test, EfStopsAtTheEndOfTheEeprom)
 {
     chip_state state = blank_chip_state();
     state.eeprom.fill(0x00);
     save(state);
     const sim_run r = run({}, {"ef", "62", "4"});
-    EXPECT_EQ(r.out, "\n\tErase EEPROM: adr0=62, num=4 ... Ok.\n");
+    EXPECT_EQ(r.out, "\n\tErase EEPROM: adr0=62, num=2 ... Ok.\n");
     EXPECT_TRUE(says(r, "C0 00 3F FF Write EEPROM address 0x3F = 0xFF\n")) << r.err;
-    EXPECT_TRUE(says(r, "C0 00 40 FF Write EEPROM address 0x00 = 0xFF (third byte bit 6 should be 0)\n")) << r.err;
-    EXPECT_TRUE(says(r, "C0 00 41 FF Write EEPROM address 0x01 = 0xFF (third byte bit 6 should be 0)\n")) << r.err;
+    EXPECT_FALSE(says(r, "should be 0")) << r.err;
     const chip_state after = load();
-    EXPECT_EQ(after.eeprom[0], 0xFF);
-    EXPECT_EQ(after.eeprom[1], 0xFF);
-    EXPECT_EQ(after.eeprom[2], 0x00);
+    EXPECT_EQ(after.eeprom[61], 0x00);
+    EXPECT_EQ(after.eeprom[62], 0xFF);
+    EXPECT_EQ(after.eeprom[63], 0xFF);
+    EXPECT_EQ(after.eeprom[0], 0x00);
+    EXPECT_EQ(after.eeprom[1], 0x00);
+    const sim_run past = run({}, {"ef", "100", "1"});
+    EXPECT_EQ(past.out, "\n\tError: <adr0> not fit to range\n");
+    EXPECT_EQ(load().eeprom, after.eeprom);
 }
 
 }  // namespace
