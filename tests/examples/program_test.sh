@@ -67,7 +67,7 @@ check "a folder" '[ $status -ne 0 ] && [ "$err" = "program.sh: folder: not a reg
 
 program "$examples/blink.hex" --chip empty.chip --no-chip
 check "empty socket" '[ $status -ne 0 ] && [[ "$out" != *"Erase chip"* ]]'
-check "empty socket" '[[ "$err" == "program.sh: no chip answers (signature FF FF FF)"* ]]'
+check "empty socket" '[[ "$err" == *"program.sh: no chip answers (signature FF FF FF)"* ]]'
 
 "$sim" --chip locked.chip lr >/dev/null
 program "$examples/blink.hex" --chip locked.chip

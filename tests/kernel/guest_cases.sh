@@ -61,8 +61,11 @@ expect_regs() {
 # high; all four control pins high (bits 6 and 7 read 1 on QEMU's port).
 END_REGS="E1 C4"
 
+# What sign and check say of an empty socket.
+NO_CHIP="the signature FF FF FF is not the AT90S1200's (1E 90 01): no chip answers"
+
 # sign, rf and wf as root print the empty-socket texts and end with the
-# documented levels.
+# documented levels; sign and check say that no chip answers.
 case_root_commands() {
   head -c 64 /dev/zero >/tmp/image.bin
   local words
@@ -71,7 +74,10 @@ case_root_commands() {
     prog=lpt1200 run_as root $words
     expect_status 0
     expect_out "$(sim_out $words)"
-    expect_err "."
+    case "$words" in
+      sign | check) expect_err_has "$NO_CHIP" ;;
+      *) expect_err "." ;;
+    esac
     expect_regs "$END_REGS" "after $words"
   done
 }
@@ -106,8 +112,9 @@ case_privileged_copies() {
     expect_out "$(sim_out sign)"
     prog=$copy run_as user $BASE rf /root-only/out.bin 0 4
     [ -e /root-only/out.bin ] && problem "$copy wrote /root-only/out.bin"
-    expect_status 0
-    expect_out "$(sim_out $BASE rf /root-only/out.bin 0 4 | sed 's/Ok\.$/Error./')"
+    expect_status 1
+    expect_out "$(printf '\n\tError: can'"'"'t write file "/root-only/out.bin"\n.')"
+    expect_err_has "lpt1200: /root-only/out.bin: Permission denied"
     prog=$copy run_as user $BASE rf /home/user/out.bin 0 4
     expect_status 0
     [ "$(stat -c %u:%g /home/user/out.bin 2>/dev/null)" = 1000:1000 ] ||
@@ -152,7 +159,7 @@ case_printer_driver_idle() {
   rmmod lp
   expect_status 0
   expect_out "$(sim_out sign)"
-  expect_err "."
+  expect_err_has "$NO_CHIP"
 }
 
 # A signal part-way through a write ends the run with status 128 + N and
