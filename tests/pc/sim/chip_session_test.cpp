@@ -16,70 +16,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "pc/sim/chip_file.hpp"
+#include "pc/sim/run_folder.hpp"
 #include "support/files.hpp"
 #include "support/run_sim.hpp"
-#include "support/temp_dir.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-const uid_t NOBODY = 65534;
-
-struct chip_session_test : ::testing::Test {
-    temp_dir scratch;
-    std::string dir = scratch.file("work");
-    std::string chip = dir + "/chip";
-
-    chip_session_test()
-    {
-        fs::create_directory(dir);
-        // Root passes every permission check: the runs that meet one are
-        // made by nobody, in a folder of nobody's.
-        if (geteuid() == 0) {
-            fs::permissions(scratch.path, fs::perms(0755));
-            EXPECT_EQ(chown(dir.c_str(), NOBODY, NOBODY), 0);
-        }
-    }
-    std::string file(const std::string& name) const { return dir + "/" + name; }
-    void make(const std::string& name, const std::vector<uint8_t>& data) const
-    {
-        ASSERT_TRUE(write_bytes(file(name), data));
-        if (geteuid() == 0) {
-            EXPECT_EQ(chown(file(name).c_str(), NOBODY, NOBODY), 0);
-        }
-    }
-    // lpt1200-sim as the user who owns the folder.
-    sim_run run_as_user(const std::vector<std::string>& args) const
-    {
-        std::vector<std::string> argv;
-        if (geteuid() == 0) {
-            const std::string setpriv = program_on_path("setpriv");
-            if (setpriv.empty())
-                ADD_FAILURE() << "setpriv is needed to run as nobody";
-            argv = {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
-        }
-        argv.push_back(LPT1200_SIM_PATH);
-        argv.insert(argv.end(), args.begin(), args.end());
-        return child_process_run(argv, {.cwd = dir});
-    }
-    chip_state load(const std::string& path) const
-    {
-        chip_state state = blank_chip_state();
-        std::string error;
-        EXPECT_EQ(chip_file_load(path, state, error), 0) << error;
-        return state;
-    }
-    std::vector<std::string> names() const
-    {
-        std::vector<std::string> found;
-        for (const auto& entry : fs::directory_iterator(dir))
-            found.push_back(entry.path().filename().string());
-        std::sort(found.begin(), found.end());
-        return found;
-    }
-};
+using chip_session_test = run_folder_test;
 
 struct stat_result {
     ino_t inode;
@@ -141,6 +84,30 @@ TEST_F(chip_session_test, ARunThatWaitsSaysSoOnceAndSeesTheFirstRunsWrites)
                               ": another run is using it\n");
     EXPECT_NE(second.out.find("Data verify: adr0=0, num=32 ... Ok."), std::string::npos)
         << second.out;
+}
+
+// Each new chip file is locked on its own, not through their folder.
+TEST_F(chip_session_test, RunsOnDifferentNewChipFilesInOneFolderDoNotWait)
+{
+    make("data.bin", std::vector<uint8_t>(32, 0x5C));
+    sim_run other;
+    std::thread beside;
+    const auto start_other = [&, started = false](pid_t, const std::string& err) mutable {
+        if (started || err.find("Write EEPROM") == std::string::npos)
+            return;
+        started = true;
+        beside = std::thread([&] { other = run_sim({"--chip", file("b.chip"), "sign"}, {}, dir); });
+        beside.join();
+    };
+    const sim_run first = child_process_run(
+        {LPT1200_SIM_PATH, "--chip", file("a.chip"), "--realtime", "--log", "we", "data.bin"},
+        {.cwd = dir, .watcher = start_other});
+    EXPECT_EQ(first.status, 0);
+    // The other run ended while the first was writing.
+    EXPECT_EQ(other.status, 0);
+    EXPECT_EQ(other.err, "");
+    EXPECT_EQ(load(file("a.chip")).eeprom[31], 0x5C);
+    EXPECT_EQ(load(file("b.chip")).eeprom[31], 0xFF);
 }
 
 TEST_F(chip_session_test, ARunThatChangesNothingLeavesTheFileAlone)
