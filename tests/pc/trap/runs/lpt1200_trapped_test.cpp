@@ -15,6 +15,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "pc/sim/chip_file.hpp"
@@ -262,6 +263,39 @@ TEST(lpt1200_trapped, a_run_on_a_chip_another_run_holds_waits_for_it)
                            ": another run is using it\n");
     EXPECT_EQ(run.out, "\n\tLoad data from file \"data.bin\" ... Ok.\n"
                        "\tData verify: adr0=0, num=32 ... Ok.\n");
+}
+
+// The trap's log is opened before the chip is touched: the chip file and a
+// FIFO that no process reads are refused with the chip as it was; a log that
+// cannot be written in full is said, with status 2.
+TEST(lpt1200_trapped, a_trap_log_that_cannot_take_the_log_is_said)
+{
+    const port_lock_cleanup lock(test_port_base());
+    temp_dir dir;
+    const std::string chip = dir.file("chip");
+    write_bytes(dir.file("data.bin"), random_bytes(16, 4));
+    ASSERT_EQ(run_sim({"--chip", chip, "we", "data.bin"}, {}, dir.path).status, 0);
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    const bytes before = read_bytes(chip);
+    const struct {
+        std::string log;
+        std::string err;
+    } cases[] = {
+        {chip, "lpt1200-port-trap: cannot open log file " + chip + ": it is this run's chip file\n"},
+        {dir.file("fifo"), "lpt1200-port-trap: cannot open log file " + dir.file("fifo") +
+                               ": no process reads it (a FIFO is written only while one does)\n"},
+        {"/dev/full", "lpt1200-port-trap: cannot write log file /dev/full: lines of it were lost\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.log);
+        if (!std::filesystem::exists(c.log))
+            continue;
+        const child_result run =
+            run_lpt1200_trapped({test_port_base(), chip, c.log}, {"ve", "data.bin"}, dir.path);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(read_bytes(chip), before);
+    }
 }
 
 // The trap's log goes to stderr, where the run's writes are counted as the
