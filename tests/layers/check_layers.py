@@ -3,9 +3,8 @@
 
 The core's layers, each allowed only what is below it: cli -> device, image,
 link and the PC's interface; device -> link; link -> the PC's interface;
-image -> the PC's interface alone (files, outputs, the text of numbers), nothing of
-the core. The PC's
-interface is what the core may ask of the machine; the PCs' own code
+image -> the PC's interface alone (files, outputs, the text of numbers), nothing
+of the core. The PC's interface is what the core may ask of the machine; the PCs' own code
 (src/pc and its folders) reaches the core only from the files that start a
 program, and each PC keeps to its own folder and what the PCs share (the port
 trap runs lpt1200 against the simulator's models, so it may use those).
