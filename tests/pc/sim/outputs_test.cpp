@@ -6,9 +6,11 @@
 // leaves the chip file's bytes and the old output's bytes as they were.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -105,6 +107,62 @@ TEST_F(outputs_test, an_output_the_user_may_not_replace_is_refused_and_kept)
     EXPECT_EQ(read_bytes(file("locked.bin")), old);
     EXPECT_EQ(read_bytes(file("shut/old.hex")), old);
     EXPECT_EQ(names(), (std::vector<std::string>{"chip", "locked.bin", "shut"}));
+}
+
+// Another user's file that the user may write through its group: the new
+// version cannot be given back to its owner, but keeps its group and mode.
+TEST_F(outputs_test, a_replaced_file_keeps_its_group_where_its_owner_cannot_be_kept)
+{
+    const std::string setpriv = program_on_path("setpriv");
+    if (geteuid() != 0 || setpriv.empty())
+        GTEST_SKIP() << "needs root and setpriv to make another user's file";
+    const gid_t group = 100;
+    make("shared.bin", DATA);
+    ASSERT_EQ(chown(file("shared.bin").c_str(), 0, group), 0);
+    fs::permissions(file("shared.bin"), fs::perms(0664));
+    fs::permissions(dir, fs::perms(0777));
+    const child_result r = child_process_run(
+        {setpriv, "--reuid=65534", "--regid=65534", "--groups=100", "--", LPT1200_SIM_PATH,
+         "--chip", file("user.chip"), "re", "shared.bin", "0", "3"},
+        {.cwd = dir});
+    EXPECT_EQ(r.status, 0) << r.err;
+    struct stat st = {};
+    ASSERT_EQ(stat(file("shared.bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_gid, group);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
+    EXPECT_EQ(read_bytes(file("shared.bin")), std::vector<uint8_t>(3, 0xFF));
+}
+
+// A trace whose reader stops reading blocks the run in a write; a signal
+// then ends it with its own status, and the message names the signal.
+TEST_F(outputs_test, a_signal_that_cuts_an_output_short_is_named)
+{
+    ASSERT_EQ(mkfifo(file("fifo").c_str(), 0600), 0);
+    const int reader = open(file("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    make("full.bin", std::vector<uint8_t>(1024, 0x00));
+    pid_t child = 0;
+    std::thread stopper;
+    const auto stop_later = [&](pid_t pid, const std::string&) {
+        if (child != 0)
+            return;
+        child = pid;
+        stopper = std::thread([pid] {
+            usleep(1000000);
+            kill(pid, SIGTERM);
+        });
+    };
+    const child_result r = child_process_run(
+        {LPT1200_SIM_PATH, "--chip", chip, "--trace", "fifo", "wf", "full.bin"},
+        {.cwd = dir, .limit_ms = 20000, .watcher = stop_later});
+    stopper.join();
+    close(reader);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 128 + SIGTERM);
+    EXPECT_NE(r.err.find("cannot write trace file fifo: cut short by signal 15 (Terminated)\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("Interrupted system call"), std::string::npos) << r.err;
 }
 
 // Refused at once rather than waited for with the chip in programming mode;
