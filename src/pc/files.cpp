@@ -5,8 +5,6 @@
 // target's, so a target with a name of any length can be replaced.
 #include "pc/files.hpp"
 
-#include "pc/interrupt.hpp"
-
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
@@ -14,6 +12,8 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+
+#include "pc/interrupt.hpp"
 
 namespace {
 
