@@ -99,7 +99,7 @@ struct model_row {
 
 constexpr model_row model_table[] = {
     {"erase", 2, 0, CMD_ERASE_CHIP, 0},   {"ec", 2, 0, CMD_ERASE_CHIP, 0},
-    {"ef", 2, 0, CMD_ERASE_EF, 1024},     {"ee", 2, 0, CMD_ERASE_EEPROM, 64},
+    {"ef", 2, 0, CMD_ERASE_EF, 64},     {"ee", 2, 0, CMD_ERASE_EEPROM, 64},
     {"wf", 2, 1, CMD_WRITE_FLASH, 1024},  {"we", 2, 1, CMD_WRITE_EEPROM, 64},
     {"rf", 2, 1, CMD_READ_FLASH, 1024},   {"re", 2, 1, CMD_READ_EEPROM, 64},
     {"vf", 2, 1, CMD_VERIFY_FLASH, 1024}, {"ve", 2, 1, CMD_VERIFY_EEPROM, 64},
@@ -161,7 +161,7 @@ public:
 };
 
 // "?" names none; a word that starts with a digit is a typed address when it
-// holds "0x", else the LPT of its first digit from 1 to 4; any other word
+// holds "0x" (none beyond 16 bits), else the LPT of its first digit from 1 to 4; any other word
 // takes the first port the BIOS found.
 uint16_t model_port(const std::string& word)
 {
@@ -170,8 +170,10 @@ uint16_t model_port(const std::string& word)
         return 0;
     if (first < '0' || first > '9')
         return table_pc::bios[0];
-    if (word.find("0x") != std::string::npos)
-        return static_cast<uint16_t>(model_number(word));
+    if (word.find("0x") != std::string::npos) {
+        const int32_t address = model_number(word);
+        return address > 0 && address <= 0xFFFF ? static_cast<uint16_t>(address) : 0;
+    }
     const size_t digit = word.find_first_of("1234");
     return digit == std::string::npos ? 0 : table_pc::bios[word[digit] - '1'];
 }
