@@ -26,12 +26,21 @@ namespace {
 // FLASH_SIZE bytes each once allocated.
 std::span<uint8_t> data_buf;
 std::span<uint8_t> verify_buf;
-// The file of wf, we, vf and ve, by address.
+// The file of wf, we, vf and ve, by address, and what it held for the other
+// memory, left out.
 image_map file_map;
+std::string file_note;
 
 void report_file(const std::string& reason)
 {
     report_reason(std::string(cmd_request.file_name) + ": " + reason);
+}
+
+// After the command's result, as every reason is.
+void report_file_note()
+{
+    if (!file_note.empty())
+        report_file(file_note);
 }
 
 std::vector<held_run> request_runs()
@@ -45,13 +54,21 @@ void load_file()
 {
     const char* name = cmd_request.file_name;
     std::printf("\n\tLoad data from file \"%s\" ... ", name);
+    const image_request request = {
+        {FLASH_SIZE, EEPROM_SIZE},
+        cmd_request.memory.region == REGION_EEPROM ? IMAGE_EEPROM : IMAGE_FLASH,
+        cmd_request.adr0,
+        cmd_request.num,
+    };
     std::string reason;
-    const image_status status = image_load(name, cmd_request.memory.size, cmd_request.adr0,
-                                           cmd_request.num, file_map, reason);
+    const image_status status = image_load(name, request, file_map, reason, file_note);
     if (status != IMAGE_OK) {
         std::printf("\n\tError: can't %s file \"%s\"\n",
                     status == IMAGE_CANT_OPEN ? "open" : "read", name);
-        report_file(reason);
+        if (status == IMAGE_NOT_AS_NAMED)
+            report_reason(reason);
+        else
+            report_file(reason);
         run_exit(1);
     }
     narrow_to_held(file_map, cmd_request.adr0, cmd_request.num);
@@ -74,6 +91,7 @@ void write_command()
     load_file();
     std::printf("Ok.\n\tData write: adr0=%d, num=%d ... ", cmd_request.adr0, cmd_request.num);
     chip_result(write_held());
+    report_file_note();
 }
 
 // As verify_block over the held bytes: BLOCK_DIFFER when any differ, else
@@ -121,6 +139,7 @@ void verify_command()
         note_result(RESULT_DIFFERENT);
         report_differences();
     }
+    report_file_note();
 }
 
 // A failed read is the result: the output file is then left alone.

@@ -7,11 +7,10 @@
 #include "image/intel_hex.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <string_view>
 
-#include "pc/text.hpp"
+#include "image/text_lines.hpp"
 
 namespace {
 
@@ -35,44 +34,19 @@ struct record {
     uint8_t data[255];
 };
 
-// Where the reading stands: the upper address bits so far, and the first
-// reason to refuse a file that is otherwise Intel HEX.
+// Where the reading stands: the upper address bits so far.
 struct hex_reading {
-    uint16_t region_size = 0;
+    image_placing* placing = nullptr;
     uint32_t base = 0;
     bool segmented = false;
     bool ended = false;
-    std::string refusal;
-    image_map map;
 };
-
-// The low byte of `value`: a checksum's sum wraps at 0x100.
-std::string hex_byte(unsigned value) { return hex_text(value & 0xFF, 2); }
-
-std::string hex_address(uint32_t address) { return "0x" + hex_text(address, address > 0xFFFF ? 8 : 4); }
-
-std::string at_line(unsigned line) { return "line " + std::to_string(line) + ": "; }
-
-// A hexadecimal digit's value, -1 for any other byte.
-int digit(char c)
-{
-    const int value = digit_value(c);
-    return value < 16 ? value : -1;
-}
-
-std::string shown(char c)
-{
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte >= 0x7F)
-        return "byte 0x" + hex_byte(byte);
-    return std::string("'") + c + "'";
-}
 
 // One line's text, not empty and without its line end, as a record whose checksum holds.
 bool parse_record(std::string_view text, record& r, std::string& why)
 {
     if (text[0] != ':') {
-        why = shown(text[0]) + " where a record starts with ':'";
+        why = shown_char(text[0]) + " where a record starts with ':'";
         return false;
     }
     if (text.size() > LONGEST_RECORD) {
@@ -81,19 +55,8 @@ bool parse_record(std::string_view text, record& r, std::string& why)
     }
     uint8_t bytes[260];
     size_t n = 0;
-    for (size_t i = 1; i < text.size(); i += 2) {
-        const int high = digit(text[i]);
-        const int low = i + 1 < text.size() ? digit(text[i + 1]) : 0;
-        if (high < 0 || low < 0) {
-            why = shown(text[high < 0 ? i : i + 1]) + " is not a hexadecimal digit";
-            return false;
-        }
-        if (i + 1 == text.size()) {
-            why = "an odd number of digits";
-            return false;
-        }
-        bytes[n++] = static_cast<uint8_t>(high * 16 + low);
-    }
+    if (!parse_hex_bytes(text.substr(1), bytes, n, why))
+        return false;
     if (n < 5 || n != 5u + bytes[0]) {
         why = n < 5 ? "too short for a record"
                     : "byte count " + std::to_string(bytes[0]) + " but " +
@@ -126,23 +89,11 @@ bool check_length(const record& r, uint8_t length, std::string& why)
 
 void take_data(const record& r, unsigned line, hex_reading& reading)
 {
-    for (unsigned i = 0; i < r.count && reading.refusal.empty(); ++i) {
+    const std::string where = at_line(line);
+    for (unsigned i = 0; i < r.count; ++i) {
         // A segment address wraps within its 64 KiB; a linear one runs on.
         const uint32_t offset = reading.segmented ? (r.offset + i) & 0xFFFF : r.offset + i;
-        const uint32_t address = reading.base + offset;
-        image_map& map = reading.map;
-        if (address >= reading.region_size) {
-            reading.refusal = at_line(line) + "data at " + hex_address(address) +
-                              ", beyond the memory's last address " +
-                              hex_address(reading.region_size - 1u);
-        } else if (map.held[address] && map.bytes[address] != r.data[i]) {
-            reading.refusal = at_line(line) + "address " + hex_address(address) +
-                              " given twice, 0x" + hex_byte(map.bytes[address]) + " and 0x" +
-                              hex_byte(r.data[i]);
-        } else {
-            map.bytes[address] = r.data[i];
-            map.held[address] = true;
-        }
+        place_bytes(*reading.placing, reading.base + offset, {r.data + i, 1}, where);
     }
 }
 
@@ -171,56 +122,35 @@ bool take_record(const record& r, unsigned line, hex_reading& reading, std::stri
     }
 }
 
-// The next line without its LF or CR LF; false at the end of the file. A line
-// too long for any record is cut there, which no record then matches.
-bool next_line(std::FILE* file, std::string& line)
-{
-    line.clear();
-    int c = std::fgetc(file);
-    if (c == EOF)
-        return false;
-    for (; c != EOF && c != '\n'; c = std::fgetc(file))
-        if (line.size() <= LONGEST_RECORD + 1)
-            line.push_back(static_cast<char>(c));
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    return true;
-}
-
 }  // namespace
 
-hex_result hex_read(std::FILE* file, uint16_t region_size, image_map& map, std::string& reason)
+bool hex_first_line(const std::string& line)
+{
+    return line.size() > 1 && line[0] == ':' && all_hex_digits(std::string_view(line).substr(1));
+}
+
+int hex_read(std::FILE* file, image_placing& placing, std::string& reason)
 {
     hex_reading reading;
-    reading.region_size = region_size;
-    reading.map = map;
-    std::string line;
+    reading.placing = &placing;
+    const take_record_fn take = [](std::string_view line, unsigned number, void* state,
+                                   std::string& why) {
+        record r{};
+        return parse_record(line, r, why) &&
+               take_record(r, number, *static_cast<hex_reading*>(state), why);
+    };
+    return read_record_lines(file, take, &reading, reading.ended, "end-of-file record", placing,
+                             reason);
+}
+
+std::string hex_not_a_record(const std::string& line, unsigned number)
+{
     record r{};
-    for (unsigned number = 1; next_line(file, line); ++number) {
-        std::string why;
-        if (line.empty())
-            continue;
-        if (reading.ended)
-            why = "text after the end-of-file record";
-        else if (parse_record(line, r, why) && take_record(r, number, reading, why))
-            continue;
-        reason = at_line(number) + why;
-        return HEX_NOT_HEX;
-    }
-    if (std::ferror(file)) {
-        reason = std::strerror(errno);
-        return HEX_REFUSED;
-    }
-    if (!reading.ended) {
-        reason = "no end-of-file record";
-        return HEX_NOT_HEX;
-    }
-    if (!reading.refusal.empty()) {
-        reason = reading.refusal;
-        return HEX_REFUSED;
-    }
-    map = reading.map;
-    return HEX_OK;
+    std::string why;
+    if (line.empty())
+        return "no record";
+    parse_record(line, r, why);
+    return at_line(number) + ": " + why;
 }
 
 std::string hex_format(std::span<const uint8_t> bytes, uint16_t adr0)

@@ -1,5 +1,5 @@
 // Intel HEX, as AVR assemblers and objcopy write it: reading a file's records
-// into a memory map at the file's own byte addresses, and writing a range of
+// into the memories at the file's own byte addresses, and writing a range of
 // memory as records.
 #pragma once
 
@@ -8,19 +8,22 @@
 #include <span>
 #include <string>
 
-#include "image/image.hpp"
+#include "image/placing.hpp"
 
-enum hex_result {
-    HEX_OK = 0,        // the file is Intel HEX; `map` holds its data
-    HEX_NOT_HEX = 1,   // the file is not Intel HEX throughout; `reason` says where
-    HEX_REFUSED = 2,   // it is Intel HEX, but not for this memory; `reason` says why
-};
+// True when `line`, a file's first line with anything on it, is shaped as an
+// Intel HEX record (':' and hexadecimal digits): the file is then Intel HEX,
+// and a fault anywhere in it is a damaged file rather than another format.
+bool hex_first_line(const std::string& line);
 
-// Reads `file` from its current position to its end as Intel HEX records
-// (types 00 to 05, valid checksums, an end-of-file record) for a memory of
-// `region_size` bytes. Lines may end in LF or CR LF; hexadecimal digits may be
-// lower case. `map` is changed only on HEX_OK.
-hex_result hex_read(std::FILE* file, uint16_t region_size, image_map& map, std::string& reason);
+// Reads `file` from its start to its end as Intel HEX records (types 00 to
+// 05, valid checksums, an end-of-file record) into `placing`. Blank lines
+// and spaces around records are allowed. 0, or 1 with `reason` ("line 3:
+// ...").
+int hex_read(std::FILE* file, image_placing& placing, std::string& reason);
+
+// Why `line`, the first line with anything on it (line `number`), is no
+// Intel HEX record.
+std::string hex_not_a_record(const std::string& line, unsigned number);
 
 // The memory from address `adr0` on, as long as `bytes`, as 16-byte data
 // records (an extended linear address record before any that needs one) and

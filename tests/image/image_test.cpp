@@ -19,6 +19,7 @@
 
 #include "device/memory.hpp"
 #include "image/image.hpp"
+#include "image/load_memory.hpp"
 #include "support/files.hpp"
 #include "support/temp_dir.hpp"
 
@@ -87,7 +88,7 @@ TEST_F(image_test, a_raw_file_gives_its_first_num_bytes_from_adr0_on)
         SCOPED_TRACE(c.file_size);
         const bytes data = sequence(c.file_size);
         const std::string path = make("in.bin", data);
-        ASSERT_EQ(image_load(path.c_str(), c.region, c.adr0, c.num, map, reason), IMAGE_OK);
+        ASSERT_EQ(load_memory(path, c.region, c.adr0, c.num, map, reason), IMAGE_OK);
         size_t first = 0;
         const bytes got = held(first);
         EXPECT_EQ(got, bytes(data.begin(), data.begin() + static_cast<long>(c.held)));
@@ -101,7 +102,7 @@ TEST_F(image_test, every_byte_value_passes_both_ways_unchanged)
     for (size_t i = 0; i < 256; ++i)
         all[i] = static_cast<uint8_t>(255 - i);
     const std::string path = make("all.bin", all);
-    ASSERT_EQ(image_load(path.c_str(), FLASH_SIZE, 0, 256, map, reason), IMAGE_OK);
+    ASSERT_EQ(load_memory(path, FLASH_SIZE, 0, 256, map, reason), IMAGE_OK);
     EXPECT_EQ(bytes(map.bytes, map.bytes + 256), all);
     const std::string out = dir.file("out.bin");
     ASSERT_EQ(image_save({map.bytes, 256}, 0, out.c_str(), reason), 0);
@@ -141,7 +142,7 @@ TEST_F(image_test, files_that_cannot_be_opened_say_why)
         {"/dev/null", "not a regular file"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(image_load(c.path.c_str(), EEPROM_SIZE, 0, 64, map, reason), IMAGE_CANT_OPEN)
+        EXPECT_EQ(load_memory(c.path, EEPROM_SIZE, 0, 64, map, reason), IMAGE_CANT_OPEN)
             << c.path;
         EXPECT_EQ(reason, c.reason) << c.path;
     }
@@ -154,7 +155,7 @@ TEST_F(image_test, a_file_that_ends_before_its_length_is_a_read_error)
     const char* path = "/sys/devices/system/cpu/online";
     if (!std::filesystem::exists(path))
         GTEST_SKIP() << "no " << path;
-    EXPECT_EQ(image_load(path, FLASH_SIZE, 0, 1024, map, reason), IMAGE_CANT_READ);
+    EXPECT_EQ(load_memory(path, FLASH_SIZE, 0, 1024, map, reason), IMAGE_CANT_READ);
     EXPECT_NE(reason.find("it ended after "), std::string::npos) << reason;
 }
 

@@ -1,15 +1,18 @@
 // Intel HEX files read into a memory map and written from memory: the record
-// types, the line ends and digits toolchains write, each way a file can be
-// wrong, and the choice between HEX and raw by content and by name.
+// types, the line ends and digits toolchains and editors write, each way a
+// file can be wrong, and the choice between HEX and raw by content and by
+// name.
 #include "image/intel_hex.hpp"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <iterator>
 #include <map>
 #include <vector>
 
 #include "device/memory.hpp"
+#include "image/load_memory.hpp"
 #include "support/files.hpp"
 #include "support/temp_dir.hpp"
 
@@ -20,6 +23,7 @@ using held_bytes = std::map<unsigned, uint8_t>;
 
 struct intel_hex_test : ::testing::Test {
     temp_dir dir;
+    image_contents contents;
     image_map map;
     std::string reason;
 
@@ -37,13 +41,10 @@ struct intel_hex_test : ::testing::Test {
                 out[a] = map.bytes[a];
         return out;
     }
-    hex_result read(const std::string& text, uint16_t region_size)
+    // 0 or 1 as hex_read gives it, `map` the memory whose size is `region_size`.
+    int read(const std::string& text, uint16_t region_size)
     {
-        std::FILE* file = std::fopen(make("in.hex", text).c_str(), "rb");
-        std::fill(std::begin(map.held), std::end(map.held), false);
-        const hex_result result = hex_read(file, region_size, map, reason);
-        std::fclose(file);
-        return result;
+        return read_memory(hex_read, make("in.hex", text), region_size, contents, map, reason);
     }
 };
 
@@ -64,6 +65,8 @@ TEST_F(intel_hex_test, files_as_toolchains_write_them)
          {{2, 0xB8}, {3, 0x9A}}},
         {"no line end after the end record", ":0100050042B8\r\n:00000001FF", 64, {{5, 0x42}}},
         {"empty lines", "\n:0100050042B8\n\n:00000001FF\n\n", 64, {{5, 0x42}}},
+        {"a byte order mark, blanks and spaces first, CR line ends",
+         "\xEF\xBB\xBF\r \t\r  :0100050042B8 \r\t:00000001FF\r", 64, {{5, 0x42}}},
         {"type 04 of 0 and start addresses",
          std::string(":020000040000FA\r\n:0400000500000000F7\r\n:0400000300000000F9\r\n"
                      ":0100000011EE\r\n") +
@@ -78,7 +81,7 @@ TEST_F(intel_hex_test, files_as_toolchains_write_them)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_EQ(read(c.text, c.region), HEX_OK) << reason;
+        ASSERT_EQ(read(c.text, c.region), 0) << reason;
         EXPECT_EQ(held(), c.expected);
     }
 }
@@ -100,11 +103,12 @@ TEST_F(intel_hex_test, files_that_are_not_hex_say_where)
         {":0100000401FA\r\n", "line 1: a type 04 record holds 2 data bytes, not 1"},
         {":0100000100FE\r\n", "line 1: a type 01 record holds 0 data bytes, not 1"},
         {":00000001FF\r\n:00000001FF\r\n", "line 2: text after the end-of-file record"},
+        {":02000000B89AAC\r:02001000B89AAD\r", "line 2: checksum 0xAD, the record needs 0x9C"},
         {":" + std::string(530, '0') + "\r\n", "line 1: longer than any record"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 40));
-        EXPECT_EQ(read(c.text, 1024), HEX_NOT_HEX);
+        EXPECT_EQ(read(c.text, 1024), 1);
         EXPECT_EQ(reason, c.reason);
     }
 }
@@ -125,10 +129,8 @@ TEST_F(intel_hex_test, hex_for_another_memory_is_refused)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason);
-        map.bytes[0] = 0x5A;
-        EXPECT_EQ(read(c.text, c.region), HEX_REFUSED);
+        EXPECT_EQ(read(c.text, c.region), 1);
         EXPECT_EQ(reason, c.reason);
-        EXPECT_EQ(map.bytes[0], 0x5A) << "the map is left alone";
     }
 }
 
@@ -156,13 +158,15 @@ TEST_F(intel_hex_test, what_is_written_reads_back)
     bytes memory(1024);
     for (size_t i = 0; i < memory.size(); ++i)
         memory[i] = static_cast<uint8_t>(i * 7 + 3);
-    ASSERT_EQ(read(hex_format({memory.data() + 10, 1000}, 10), 1024), HEX_OK) << reason;
+    ASSERT_EQ(read(hex_format({memory.data() + 10, 1000}, 10), 1024), 0) << reason;
     held_bytes expected;
     for (unsigned a = 10; a < 1010; ++a)
         expected[a] = memory[a];
     EXPECT_EQ(held(), expected);
 }
 
+// A file whose first record is shaped as HEX is HEX, damaged or not; a name
+// that promises HEX is never taken as raw bytes.
 TEST_F(intel_hex_test, loading_chooses_hex_by_content_and_refuses_by_name)
 {
     const std::string bad = ":02000000B89AAD\r\n:00000001FF\r\n";
@@ -170,25 +174,37 @@ TEST_F(intel_hex_test, loading_chooses_hex_by_content_and_refuses_by_name)
         const char* name;
         std::string text;
         image_status status;
-        size_t held;
+        std::string said;  // the reason, or the count of bytes held
     } cases[] = {
-        {"prog.bin", std::string(":0100000011EE\r\n") + END, IMAGE_OK, 1},
-        {"prog.bin", bad, IMAGE_OK, bad.size()},  // a raw image that starts with ':'
-        {"prog.HEX", bad, IMAGE_CANT_READ, 0},
-        {"prog.ihx", bad, IMAGE_CANT_READ, 0},
-        {"prog.ihex", bad, IMAGE_CANT_READ, 0},
-        {"prog.Eep", bad, IMAGE_CANT_READ, 0},
-        {"prog.hex", "\x0C\x94", IMAGE_OK, 2},  // no ':' first: raw whatever the name
-        {"prog.bin", std::string(":01040000AA51\r\n") + END, IMAGE_CANT_READ, 0},
+        {"prog.bin", std::string(":0100000011EE\r\n") + END, IMAGE_OK, "1"},
+        {"badsum.txt", bad, IMAGE_CANT_READ, "line 1: checksum 0xAD, the record needs 0xAC"},
+        {"prog.HEX", bad, IMAGE_CANT_READ, "line 1: checksum 0xAD, the record needs 0xAC"},
+        {"prog.bin", std::string(":01040000AA51\r\n") + END, IMAGE_CANT_READ,
+         "line 1: data at 0x0400, beyond the memory's last address 0x03FF"},
+        {"prog.bin", ":x\r\n", IMAGE_OK, "4"},  // not a record: raw
+        {"prog.bin", "", IMAGE_OK, "0"},
+        {"prog.hex", "\x0C\x94", IMAGE_NOT_AS_NAMED,
+         "prog.hex is not Intel HEX: line 1: byte 0x0C where a record starts with ':'"},
+        {"prog.ihx", "\n\n:02000000B89GAC\r\n", IMAGE_NOT_AS_NAMED,
+         "prog.ihx is not Intel HEX: line 3: 'G' is not a hexadecimal digit"},
+        {"prog.Eep", "", IMAGE_NOT_AS_NAMED, "prog.Eep is not Intel HEX: no record"},
+        {"prog.ihex", "\xEF\xBB\xBF", IMAGE_NOT_AS_NAMED, "prog.ihex is not Intel HEX: no record"},
+        {"prog.srec", "data", IMAGE_NOT_AS_NAMED,
+         "prog.srec is not Motorola S-records: line 1: 'd' where a record starts with 'S'"},
+        {"prog.elf", ":00000001FF", IMAGE_OK, "0"},  // Intel HEX by its content
+        {"prog.elf", "\x7F" "EL", IMAGE_NOT_AS_NAMED,
+         "prog.elf is not an ELF file: it does not start with the ELF magic number 7F 45 4C 46"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + c.text.substr(0, 15));
         const std::string path = make(c.name, c.text);
-        ASSERT_EQ(image_load(path.c_str(), FLASH_SIZE, 0, FLASH_SIZE, map, reason), c.status);
+        ASSERT_EQ(load_memory(path, FLASH_SIZE, 0, FLASH_SIZE, map, reason), c.status) << reason;
         if (c.status == IMAGE_OK)
-            EXPECT_EQ(held().size(), c.held);
+            EXPECT_EQ(std::to_string(held().size()), c.said);
+        else if (c.status == IMAGE_NOT_AS_NAMED)
+            EXPECT_EQ(reason, dir.file(c.said));
         else
-            EXPECT_NE(reason.find("line 1: "), std::string::npos) << reason;
+            EXPECT_EQ(reason, c.said);
     }
 }
 
@@ -201,14 +217,17 @@ TEST_F(intel_hex_test, saving_chooses_hex_by_name)
         const char* name;
         const std::string& contents;
     } cases[] = {
-        {"out.hex", hex}, {"OUT.IHX", hex},     {"out.ihex", hex},
-        {"out.bin", raw}, {"out.eep", raw}, {"out.hex.bin", raw},
+        {"out.hex", hex}, {"OUT.IHX", hex}, {"out.ihex", hex}, {"out.eep", hex},
+        {"out.bin", raw}, {"out.hex.bin", raw},
     };
     for (const auto& c : cases) {
         const std::string path = dir.file(c.name);
         ASSERT_EQ(image_save(memory, 2, path.c_str(), reason), 0);
         EXPECT_EQ(read_text(path), c.contents) << c.name;
     }
+    EXPECT_EQ(image_save(memory, 2, dir.file("out.elf").c_str(), reason), 1);
+    EXPECT_EQ(reason, "memory is saved as Intel HEX (.hex), S-records (.srec) or raw (.bin), not as ELF");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.elf")));
 }
 
 }  // namespace
