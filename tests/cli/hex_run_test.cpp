@@ -90,6 +90,9 @@ TEST_F(hex_run_test, only_the_files_bytes_inside_the_window_reach_the_eeprom)
         {"a window that starts in a gap", GAPS, {"4"}, "adr0=8, num=2", {{8, 0x33}, {9, 0x44}}},
         {"a window inside a gap", GAPS, {"4", "4"}, "adr0=4, num=0", {}},
         {"no data records", END, {}, "adr0=0, num=0", {}},
+        {"a byte order mark, a blank line and spaces first, CR line ends",
+         "\xEF\xBB\xBF\r\n  " + record(5, 0, {0x42}, "\r") + ":00000001FF\r", {}, "adr0=5, num=1",
+         {{5, 0x42}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -189,6 +192,41 @@ TEST_F(hex_run_test, rf_to_a_hex_name_and_back)
     out({"re", "eeprom.ihex"});
     const bytes eeprom = read_file("eeprom.ihex");
     EXPECT_EQ(count_of(std::string(eeprom.begin(), eeprom.end()), "\r\n"), 5u);
+}
+
+// re to .eep writes what we reads from it; rf to S-record names what wf reads.
+TEST_F(hex_run_test, re_to_eep_and_rf_to_s_records_read_back)
+{
+    const bytes eeprom = counting(64, 0x40);
+    write_file("eeprom.bin", eeprom);
+    out({"we", "eeprom.bin"});
+    out({"re", "saved.eep"});
+    const bytes saved = read_file("saved.eep");
+    EXPECT_EQ(std::string(saved.begin(), saved.end()),
+              record(0, 0, bytes(eeprom.begin(), eeprom.begin() + 16)) +
+                  record(16, 0, bytes(eeprom.begin() + 16, eeprom.begin() + 32)) +
+                  record(32, 0, bytes(eeprom.begin() + 32, eeprom.begin() + 48)) +
+                  record(48, 0, bytes(eeprom.begin() + 48, eeprom.end())) + END);
+    const bytes flash = counting(1024, 7);
+    write_file("flash.bin", flash);
+    out({"wf", "flash.bin"});
+    for (const char* name : {"saved.srec", "saved.S19", "saved.mot"})
+        out({"rf", name});
+    out({"erase"});
+    EXPECT_EQ(out({"we", "saved.eep"}),
+              "\n\tLoad data from file \"saved.eep\" ... Ok.\n\tData write: adr0=0, num=64 ... Ok.\n");
+    for (const char* name : {"saved.srec", "saved.S19", "saved.mot"}) {
+        const sim_run erased = run({"vf", name}, {"--strict"});
+        EXPECT_EQ(erased.out, std::string("\n\tLoad data from file \"") + name +
+                                  "\" ... Ok.\n\tData verify: adr0=0, num=1024 ... Error.\n");
+        EXPECT_EQ(erased.status, 3);
+    }
+    EXPECT_EQ(out({"wf", "saved.srec"}),
+              "\n\tLoad data from file \"saved.srec\" ... Ok.\n\tData write: adr0=0, num=1024 ... Ok.\n");
+    out({"rf", "back.bin"});
+    out({"re", "back.eep.bin"});
+    EXPECT_EQ(read_file("back.bin"), flash);
+    EXPECT_EQ(read_file("back.eep.bin"), eeprom);
 }
 
 }  // namespace

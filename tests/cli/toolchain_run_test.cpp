@@ -1,0 +1,225 @@
+// Image files as the AVR toolchain writes them, built here by avr-gcc and
+// avr-objcopy, in whole runs of lpt1200-sim: one program as ELF, Intel HEX
+// and S-records leaves the same bytes on the chip, whole-program files give
+// each command its memory, and damaged or foreign files are refused before
+// anything reaches the chip.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "cli/sim_run_test.hpp"
+#include "support/child_process.hpp"
+
+namespace {
+
+struct toolchain_run_test : sim_run_test {
+    void SetUp() override
+    {
+        if (program_on_path("avr-gcc").empty() || program_on_path("avr-objcopy").empty())
+            GTEST_SKIP() << "gcc-avr or binutils-avr is not installed (tools/deps.sh --tests installs them)";
+    }
+    // Runs a toolchain program in the test's folder; it must succeed.
+    void tool(std::vector<std::string> argv)
+    {
+        child_options options;
+        options.cwd = dir.path;
+        argv[0] = program_on_path(argv[0]);
+        const child_result r = child_process_run(argv, options);
+        ASSERT_EQ(r.status, 0) << argv[0] << ": " << r.err;
+    }
+    // `source` from the tests' toolchain folder, linked for a part with RAM.
+    void build(const std::string& source, const std::string& elf, const std::string& flags = "-Os")
+    {
+        tool({"avr-gcc", "-mmcu=at90s2313", flags, std::string(LPT1200_TOOLCHAIN_SOURCES "/") + source,
+              "-o", elf});
+    }
+    void objcopy(const std::vector<std::string>& options, const std::string& in, const std::string& out)
+    {
+        std::vector<std::string> argv = {"avr-objcopy"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        argv.push_back(in);
+        argv.push_back(out);
+        tool(argv);
+    }
+    // The chip's flash and EEPROM as rf and re read them.
+    bytes chip_bytes()
+    {
+        out({"rf", "flash.bin"});
+        out({"re", "eeprom.bin"});
+        bytes all = read_file("flash.bin");
+        const bytes eeprom = read_file("eeprom.bin");
+        all.insert(all.end(), eeprom.begin(), eeprom.end());
+        return all;
+    }
+};
+
+const std::vector<std::string> EEPROM_AT_0 = {"-j", ".eeprom", "--set-section-flags=.eeprom=alloc,load",
+                                              "--change-section-lma", ".eeprom=0"};
+
+TEST_F(toolchain_run_test, one_program_as_elf_hex_and_s_records_leaves_the_same_bytes)
+{
+    build("prog.c", "prog.elf");
+    objcopy({"-O", "ihex"}, "prog.elf", "all.hex");
+    objcopy({"-O", "srec"}, "prog.elf", "all.srec");
+    objcopy({"-O", "ihex", "-R", ".eeprom"}, "prog.elf", "prog.hex");
+    objcopy([] {
+        std::vector<std::string> o = EEPROM_AT_0;
+        o.insert(o.end(), {"-O", "ihex"});
+        return o;
+    }(), "prog.elf", "prog.eep");
+    objcopy({"-O", "srec", "-R", ".eeprom"}, "prog.elf", "prog.s19");
+    objcopy([] {
+        std::vector<std::string> o = EEPROM_AT_0;
+        o.insert(o.end(), {"-O", "srec"});
+        return o;
+    }(), "prog.elf", "eeprom.mot");
+    // What the chip must hold: the code and .data's initial values, and the EEPROM.
+    objcopy({"-O", "binary", "-R", ".eeprom"}, "prog.elf", "expected-flash.bin");
+    objcopy({"-O", "binary", "-j", ".eeprom"}, "prog.elf", "expected-eeprom.bin");
+    bytes expected = read_file("expected-flash.bin");
+    ASSERT_EQ(expected.size(), 0x5Au);
+    expected.resize(1024, 0xFF);
+    bytes eeprom = read_file("expected-eeprom.bin");
+    ASSERT_EQ(eeprom.size(), 7u);
+    eeprom.resize(64, 0xFF);
+    expected.insert(expected.end(), eeprom.begin(), eeprom.end());
+
+    const struct {
+        std::string flash;
+        std::string eeprom;
+        std::string flash_note;
+    } cases[] = {
+        {"prog.elf", "prog.elf", "its 7 bytes of EEPROM data are left out: `we` writes them"},
+        {"all.hex", "all.hex", "its 7 bytes of EEPROM data are left out: `we` writes them"},
+        {"all.srec", "all.srec", "its 7 bytes of EEPROM data are left out: `we` writes them"},
+        {"prog.hex", "prog.eep", ""},
+        {"prog.s19", "eeprom.mot", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flash + " and " + c.eeprom);
+        out({"erase"});
+        const sim_run wf = run({"wf", c.flash});
+        EXPECT_EQ(wf.out, "\n\tLoad data from file \"" + c.flash +
+                              "\" ... Ok.\n\tData write: adr0=0, num=90 ... Ok.\n");
+        EXPECT_EQ(wf.err, c.flash_note.empty() ? "" : "lpt1200-sim: " + c.flash + ": " + c.flash_note + "\n");
+        const sim_run we = run({"we", c.eeprom});
+        EXPECT_EQ(we.out, "\n\tLoad data from file \"" + c.eeprom +
+                              "\" ... Ok.\n\tData write: adr0=0, num=7 ... Ok.\n");
+        EXPECT_EQ(chip_bytes(), expected);
+        EXPECT_EQ(run({"vf", c.flash}, {"--strict"}).status, 0);
+        EXPECT_EQ(run({"ve", c.eeprom}, {"--strict"}).status, 0);
+    }
+}
+
+TEST_F(toolchain_run_test, a_file_of_one_memorys_data_is_refused_for_the_other)
+{
+    build("prog.c", "prog.elf");
+    objcopy({"-O", "ihex", "-j", ".eeprom"}, "prog.elf", "eeprom.hex");
+    objcopy({"-O", "ihex", "-R", ".eeprom"}, "prog.elf", "flash.hex");
+    objcopy({"-R", ".eeprom"}, "prog.elf", "flash.elf");
+    const struct {
+        const char* command;
+        const char* file;
+        const char* reason;
+    } cases[] = {
+        {"wf", "eeprom.hex", "it holds EEPROM data only, no flash data: `we` writes it"},
+        {"vf", "eeprom.hex", "it holds EEPROM data only, no flash data: `we` writes it"},
+        {"we", "flash.elf", "it holds flash data only, no EEPROM data: `wf` writes it"},
+        // A HEX file without the EEPROM's addresses is the EEPROM's own, as re saves it.
+        {"we", "flash.hex", "line 5: data at 0x0040, beyond the memory's last address 0x003F"},
+    };
+    const bytes before = chip_bytes();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.file);
+        const sim_run r = run({c.command, c.file});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, std::string("\n\tLoad data from file \"") + c.file +
+                             "\" ... \n\tError: can't read file \"" + c.file + "\"\n");
+        EXPECT_EQ(r.err, std::string("lpt1200-sim: ") + c.file + ": " + c.reason + "\n");
+    }
+    EXPECT_EQ(chip_bytes(), before);
+}
+
+// Each file's reason, and a chip that has seen no write.
+TEST_F(toolchain_run_test, damaged_and_foreign_files_are_refused_with_their_reason)
+{
+    build("prog.c", "prog.elf");
+    build("big.S", "big.elf", "-nostdlib");
+    build("fuses.S", "fuses.elf", "-nostdlib");
+    tool({"avr-gcc", "-mmcu=at90s2313", "-c", LPT1200_TOOLCHAIN_SOURCES "/big.S", "-o", "object.elf"});
+    objcopy({"-O", "ihex"}, "prog.elf", "all.hex");
+    objcopy({"-O", "srec"}, "prog.elf", "all.srec");
+    const bytes elf = read_file("prog.elf");
+    const auto patched = [&](size_t at, uint8_t value) {
+        bytes b = elf;
+        b[at] = value;
+        return b;
+    };
+    write_file("truncated.elf", bytes(elf.begin(), elf.begin() + 0xA0));
+    write_file("header-only.elf", bytes(elf.begin(), elf.begin() + 20));
+    write_file("x86.elf", patched(18, 62));  // e_machine: EM_X86_64
+    write_file("big-endian.elf", patched(5, 2));
+    write_file("wide.elf", patched(4, 2));
+    const std::string hex = [&] {
+        const bytes b = read_file("all.hex");
+        return std::string(b.begin(), b.end());
+    }();
+    const std::string srec = [&] {
+        const bytes b = read_file("all.srec");
+        return std::string(b.begin(), b.end());
+    }();
+    // Line 2's checksum one off; a record of type 06 at line 2; line 2 made an S4 record.
+    std::string bad_sum = hex;
+    bad_sum[hex.find('\n') + 43] = bad_sum[hex.find('\n') + 43] == '0' ? '1' : '0';
+    write_text("bad-sum.txt", bad_sum);
+    std::string bad_type = hex;
+    bad_type.insert(hex.find('\n') + 1, ":00000006FA\r\n");
+    write_text("bad-type.hex", bad_type);
+    std::string bad_srec = srec;
+    bad_srec[srec.find('\n') + 2] = '4';
+    write_text("bad-type.srec", bad_srec);
+    std::string srec_sum = srec;
+    srec_sum[srec.find('\n') + 2 + 2 + 6 + 32] ^= 1;
+    write_text("bad-sum.mot", srec_sum);
+    size_t third_line_end = 0;
+    for (int i = 0; i < 3; ++i)
+        third_line_end = hex.find('\n', third_line_end) + 1;
+    write_text("cut.hex", hex.substr(0, third_line_end));
+
+    const struct {
+        const char* file;
+        std::string reason;
+    } cases[] = {
+        {"bad-sum.txt", "line 2: checksum"},
+        {"bad-type.hex", "line 2: unknown record type 0x06"},
+        {"bad-type.srec", "line 2: unknown record type S4"},
+        {"bad-sum.mot", "line 2: checksum"},
+        {"cut.hex", "no end-of-file record"},
+        {"truncated.elf", "cut short: program header 0 ends at byte 232, the file at 160"},
+        {"header-only.elf", "an ELF file cut short in its header"},
+        {"x86.elf", "an ELF file for machine 62, not for the AVR (83)"},
+        {"big-endian.elf", "a big-endian ELF file; an AVR's is little-endian"},
+        {"wide.elf", "a 64-bit ELF file; an AVR's is 32-bit"},
+        {"object.elf", "no loadable contents (an object file must be linked first)"},
+        {"big.elf", "section .text: data at 0x0400, beyond the memory's last address 0x03FF"},
+        {"fuses.elf",
+         "section .fuse: data at 0x00820000 is for the fuses, lock bits or signature, which are not "
+         "written from a file"},
+    };
+    const bytes chip_before = chip_bytes();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const sim_run r = run({"wf", c.file}, {"--log"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, std::string("\n\tLoad data from file \"") + c.file +
+                             "\" ... \n\tError: can't read file \"" + c.file + "\"\n");
+        const std::string said = std::string("lpt1200-sim: ") + c.file + ": " + c.reason;
+        EXPECT_NE(r.err.find(said), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("Write Program Memory"), std::string::npos);
+    }
+    EXPECT_EQ(chip_bytes(), chip_before);
+}
+
+}  // namespace
