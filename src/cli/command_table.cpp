@@ -26,6 +26,7 @@ const cmd_entry command_table[] = {
     {"sign", 1, 0, CMD_SIGNATURE, NO_MEMORY, 0},
     {"check", 1, 0, CMD_CHECK, NO_MEMORY, 0},
     {"rst", 2, 0, CMD_RESET, NO_MEMORY, 0},
+    {"program", 2, 1, CMD_PROGRAM, NO_MEMORY, 0, 1, true},
 };
 static_assert(std::size(command_table) == COMMAND_COUNT, "a row for every command");
 
@@ -75,10 +76,15 @@ cmd_code lookup(std::span<char* const> words)
     if (words.empty())
         return CMD_SYNTAX_ERROR;
     const cmd_entry* entry = command_find(words[0]);
-    if (entry == nullptr || words.size() < 1 + entry->file_args)
+    if (entry == nullptr)
+        return CMD_SYNTAX_ERROR;
+    cmd_request.result_status = entry->result_status;
+    if (words.size() < 1 + entry->file_args)
         return CMD_SYNTAX_ERROR;
     const size_t args = entry->file_args;
     cmd_request.file_name = args == 1 ? words[1] : nullptr;
+    cmd_request.optional_file_name =
+        entry->optional_files == 1 && words.size() > 1 + args ? words[1 + args] : nullptr;
     cmd_request.memory = entry->memory;
     if (entry->bound == 0)
         return entry->code;

@@ -22,6 +22,7 @@ enum cmd_code : int {
     CMD_RESET = 14,
     CMD_ERASE_EF = 15,
     CMD_ERASE_EEPROM = 16,
+    CMD_PROGRAM = 17,
     CMD_SYNTAX_ERROR = 20,
     CMD_RANGE_ERROR = 21,
 };
@@ -35,9 +36,13 @@ struct cmd_entry {
     cmd_code code;
     chip_memory memory;  // NO_MEMORY: the command names none
     uint16_t bound;      // 0: the command has no address range
+    unsigned optional_files = 0;  // file words that may follow those it needs (0 or 1)
+    // The exit status is the result's with or without --strict, and a usage
+    // error's 2.
+    bool result_status = false;
 };
 
-constexpr unsigned COMMAND_COUNT = 15;
+constexpr unsigned COMMAND_COUNT = 16;
 extern const cmd_entry command_table[COMMAND_COUNT];
 
 struct cmd_request_record {
@@ -46,6 +51,8 @@ struct cmd_request_record {
     const char* file_name;  // nullptr when the command takes no file
     uint16_t adr0;
     uint16_t num;
+    const char* optional_file_name = nullptr;  // nullptr when none was given
+    bool result_status = false;  // the row's, also when its words were too few
 };
 
 extern cmd_request_record cmd_request;

@@ -11,6 +11,7 @@
 
 #include "cli/command_table.hpp"
 #include "cli/outcome.hpp"
+#include "cli/program_command.hpp"
 #include "cli/reason.hpp"
 #include "device/chip_ops.hpp"
 #include "device/memory.hpp"
@@ -63,12 +64,7 @@ void load_file()
     std::string reason;
     const image_status status = image_load(name, request, file_map, reason, file_note);
     if (status != IMAGE_OK) {
-        std::printf("\n\tError: can't %s file \"%s\"\n",
-                    status == IMAGE_CANT_OPEN ? "open" : "read", name);
-        if (status == IMAGE_NOT_AS_NAMED)
-            report_reason(reason);
-        else
-            report_file(reason);
+        load_failure(status, name, reason);
         run_exit(1);
     }
     narrow_to_held(file_map, cmd_request.adr0, cmd_request.num);
@@ -111,20 +107,6 @@ block_status verify_held()
     return result;
 }
 
-// Every held byte was read, so the differences cost no further instruction.
-void report_differences()
-{
-    unsigned count = 0;
-    unsigned first = 0;
-    for (const held_run& run : request_runs())
-        for (unsigned a = run.start; a < unsigned{run.start} + run.length; ++a)
-            if (verify_buf[a] != file_map.bytes[a] && count++ == 0)
-                first = a;
-    report_reason(std::to_string(count) + (count == 1 ? " byte differs" : " bytes differ") +
-                  ", the first at 0x" + hex_text(first, 4) + ": chip 0x" +
-                  hex_text(verify_buf[first], 2) + ", file 0x" + hex_text(file_map.bytes[first], 2));
-}
-
 void verify_command()
 {
     load_file();
@@ -137,7 +119,7 @@ void verify_command()
     }
     if (r == BLOCK_DIFFER) {
         note_result(RESULT_DIFFERENT);
-        report_differences();
+        report_differences(file_map, verify_buf, cmd_request.adr0, cmd_request.num);
     }
     report_file_note();
 }
@@ -164,34 +146,11 @@ void read_command()
     }
 }
 
-std::string signature_text(std::span<const uint8_t> signature)
-{
-    return hex_text(signature[0], 2) + " " + hex_text(signature[1], 2) + " " +
-           hex_text(signature[2], 2);
-}
-
-// Which answer the signature is, when it is not the AT90S1200's.
-std::string foreign_signature(std::span<const uint8_t> signature)
-{
-    const std::string read = signature_text(signature);
-    const std::string text = "the signature " + read + " is not the AT90S1200's (" +
-                             signature_text(AT90S1200_SIGNATURE) + ")";
-    if (read == "FF FF FF")
-        return text + ": no chip answers (the socket is empty, or the chip has no power or no clock)";
-    if (read == "00 00 00")
-        return text + ": MISO is held low";
-    // A read-locked chip echoes each instruction's address byte, the index.
-    if (read == "00 01 02")
-        return text + ": the chip is read-locked (erase unlocks it)";
-    return text;
-}
-
 // The chip line. True when the AT90S1200 answered; else the reason is told.
 bool signature_line()
 {
     const int rc = read_signature(data_buf.first<ISP_SIGNATURE_BYTES>());
-    std::printf("\n\tChip  : %s", signature_text(data_buf).c_str());
-    std::printf(", rc=%.2x, %s\n", static_cast<unsigned>(rc), result_word(rc));
+    chip_line(data_buf, rc, rc);
     if (rc != 0) {
         note_result(RESULT_FAILED);
         report_transfer_failure();
@@ -261,7 +220,7 @@ void range_error()
 void syntax_error()
 {
     std::printf("\n\tError: command syntax\n");
-    run_exit(1);
+    run_exit(cmd_request.result_status ? RESULT_USAGE : 1);
 }
 
 struct command_action {
@@ -284,6 +243,7 @@ const command_action actions[] = {
     {CMD_RESET, reset_command},
     {CMD_ERASE_EF, erase_memory_command},
     {CMD_ERASE_EEPROM, erase_memory_command},
+    {CMD_PROGRAM, program_command},
     {CMD_RANGE_ERROR, range_error},
 };
 

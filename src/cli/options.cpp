@@ -1,4 +1,4 @@
-// The shared options (--sck-delay, --strict, --supply, --help, --version),
+// The shared options (--sck-delay, --force, --strict, --supply, --help, --version),
 // the parser both programs use for their options and the help text built
 // from the same tables.
 #include "cli/options.hpp"
@@ -23,6 +23,12 @@ int set_help(const std::string&, std::string&)
 int set_version(const std::string&, std::string&)
 {
     front_options.version = true;
+    return 0;
+}
+
+int set_force(const std::string&, std::string&)
+{
+    front_options.force = true;
     return 0;
 }
 
@@ -86,6 +92,10 @@ constexpr option_row shared_rows[] = {
      "wait at least US microseconds before and after each edge of SCK,\n"
      "0 to 1000000 (default 0); a chip on a slow clock needs it",
      set_sck_delay},
+    {"--force", nullptr,
+     "program: go on past a signature that is not the AT90S1200's (an erase\n"
+     "recovers a chip locked for reading)",
+     set_force},
     {"--strict", nullptr,
      "end with status 1 when an operation failed, 3 when a verify found\n"
      "differences, 4 when check found a memory not blank",

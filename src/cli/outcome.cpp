@@ -6,6 +6,8 @@
 
 #include "cli/options.hpp"
 #include "cli/reason.hpp"
+#include "device/chip_ops.hpp"
+#include "image/held_runs.hpp"
 #include "link/port_lines.hpp"
 #include "link/time_base.hpp"
 #include "pc/text.hpp"
@@ -35,6 +37,65 @@ void report_sck_silent(const char* why)
 }
 
 void report_transfer_failure() { report_sck_silent("the adapter stopped answering"); }
+
+unsigned count_differences(const image_map& map, std::span<const uint8_t> chip, uint16_t adr0,
+                           uint16_t num, unsigned& first)
+{
+    unsigned count = 0;
+    for (const held_run& run : held_runs(map, adr0, num))
+        for (unsigned a = run.start; a < unsigned{run.start} + run.length; ++a)
+            if (chip[a] != map.bytes[a] && count++ == 0)
+                first = a;
+    return count;
+}
+
+// Every held byte was read, so the differences cost no further instruction.
+void report_differences(const image_map& map, std::span<const uint8_t> chip, uint16_t adr0,
+                        uint16_t num)
+{
+    unsigned first = 0;
+    const unsigned count = count_differences(map, chip, adr0, num, first);
+    if (count != 0)
+        report_reason(std::to_string(count) + (count == 1 ? " byte differs" : " bytes differ") +
+                      ", the first at 0x" + hex_text(first, 4) + ": chip 0x" +
+                      hex_text(chip[first], 2) + ", file 0x" + hex_text(map.bytes[first], 2));
+}
+
+void load_failure(image_status status, const char* file_name, const std::string& reason)
+{
+    std::printf("\n\tError: can't %s file \"%s\"\n", status == IMAGE_CANT_OPEN ? "open" : "read",
+                file_name);
+    // A reason that names the file itself says so at its start.
+    report_reason(status == IMAGE_NOT_AS_NAMED ? reason : std::string(file_name) + ": " + reason);
+}
+
+std::string signature_text(std::span<const uint8_t> signature)
+{
+    return hex_text(signature[0], 2) + " " + hex_text(signature[1], 2) + " " +
+           hex_text(signature[2], 2);
+}
+
+std::string foreign_signature(std::span<const uint8_t> signature)
+{
+    const std::string read = signature_text(signature);
+    const std::string text = "the signature " + read + " is not the AT90S1200's (" +
+                             signature_text(AT90S1200_SIGNATURE) + ")";
+    if (read == "FF FF FF")
+        return text + ": no chip answers (the socket is empty, the chip has no power or no clock, "
+                      "or its clock is too slow for the SCK timing: see --sck-delay)";
+    if (read == "00 00 00")
+        return text + ": MISO is held low";
+    // A read-locked chip echoes each instruction's address byte, the index.
+    if (read == "00 01 02")
+        return text + ": the chip is read-locked (erase unlocks it)";
+    return text + ": another part";
+}
+
+void chip_line(std::span<const uint8_t> signature, int rc, int status)
+{
+    std::printf("\n\tChip  : %s, rc=%.2x, %s\n", signature_text(signature).c_str(),
+                static_cast<unsigned>(rc), result_word(status));
+}
 
 void chip_result(int status)
 {

@@ -3,12 +3,19 @@
 // gives, and the one way out once the time base is in.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
+
+#include "image/image.hpp"
 
 // The command's result, which --strict makes the exit status.
 constexpr int RESULT_FAILED = 1;
 constexpr int RESULT_DIFFERENT = 3;
 constexpr int RESULT_NOT_BLANK = 4;
+// A command whose status is its result ends a run it cannot parse with this,
+// as an option error does.
+constexpr int RESULT_USAGE = 2;
 
 // A failed operation outweighs any finding.
 void note_result(int result);
@@ -23,6 +30,28 @@ void result_line(int status);
 // means here.
 void report_sck_silent(const char* why);
 void report_transfer_failure();
+
+// How many held bytes of `map` from adr0 on for num bytes differ from
+// `chip` (by address too), `first` the lowest address of one.
+unsigned count_differences(const image_map& map, std::span<const uint8_t> chip, uint16_t adr0,
+                           uint16_t num, unsigned& first);
+// Their count, and the first with both values, on stderr when there are any.
+void report_differences(const image_map& map, std::span<const uint8_t> chip, uint16_t adr0,
+                        uint16_t num);
+
+// The load step's failure: the line that ends it and the reason.
+void load_failure(image_status status, const char* file_name, const std::string& reason);
+
+// "1E 90 01" for signature bytes 0 to 2.
+std::string signature_text(std::span<const uint8_t> signature);
+
+// Which answer the signature bytes 0 to 2 are, when they are not the
+// AT90S1200's: the bytes and the likely cause.
+std::string foreign_signature(std::span<const uint8_t> signature);
+
+// The signature bytes 0 to 2 as read, the status of the reads, and the
+// line's result word, `status` 0 for "Ok.".
+void chip_line(std::span<const uint8_t> signature, int rc, int status);
 
 // The result line of an operation whose only failure is a transfer's.
 void chip_result(int status);

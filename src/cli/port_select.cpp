@@ -20,7 +20,7 @@ const char* const USAGE_LINES[] = {
     "\n     n: use LPT num = 1|2|3|4",
     "\n     0x<hexnum>: set base address LPT",
     "\n     * or nothing: first available LPT",
-    "\n  <command>: ERase,EE,WF,WE,RF,RE,VF,VE,LW,LR,Sign,Check,RST",
+    "\n  <command>: ERase,EE,WF,WE,RF,RE,VF,VE,LW,LR,Sign,Check,RST,PRogram",
     "\n     ERASE  erase chip /flash,eeprom,lock bits/",
     "\n     EE [<adr0> [<num>]]",
     "\n        erase EEPROM /<num> bytes begin from <adr0>/",
@@ -41,6 +41,8 @@ const char* const USAGE_LINES[] = {
     "\n     SIGN  read signature",
     "\n     CHECK  check memory (empty or not)",
     "\n     RST reset chip",
+    "\n     PROGRAM <flashfile> [<eepromfile>]",
+    "\n        check the signature, erase, write and verify in one run",
     "\n  default values: <adr0>=0, <num>=min(MEMSIZE-<adr0>,size(<infile>))\n",
 };
 

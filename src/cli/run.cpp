@@ -31,9 +31,22 @@ void parse_words(int argc, char** argv, const std::vector<std::string>& typed)
 {
     const auto first = std::min(static_cast<size_t>(command_word_index(argv)), typed.size());
     const std::span<char* const> words(argv, static_cast<size_t>(argc));
-    if (parse_command(words.subspan(first)) < CMD_SYNTAX_ERROR && cmd_request.file_name != nullptr)
-        cmd_request.file_name = typed[first + 1].c_str();
+    if (parse_command(words.subspan(first)) < CMD_SYNTAX_ERROR) {
+        if (cmd_request.file_name != nullptr)
+            cmd_request.file_name = typed[first + 1].c_str();
+        if (cmd_request.optional_file_name != nullptr)
+            cmd_request.optional_file_name = typed[first + 2].c_str();
+    }
     note_words_read_in_part(words.subspan(first), std::span(typed).subspan(first));
+}
+
+// A command whose status is its result has it so on every way out, a port
+// that is not detected among them.
+bool status_is_result(int argc, char** argv)
+{
+    const int at = command_word_index(argv);
+    const cmd_entry* row = at < argc ? command_find(argv[at]) : nullptr;
+    return row != nullptr && row->result_status;
 }
 
 }  // namespace
@@ -48,6 +61,8 @@ void lpt1200_main(int argc, char** argv)
     const std::vector<std::string> typed(argv, argv + argc);
     for (int i = 1; i < argc; ++i)
         lower_case(argv[i]);
+    if (status_is_result(argc, argv))
+        front_options.strict = true;
     // The port list is a result; a port that is not detected is a failure.
     if (select_port(argv[1]) == 0)
         std::exit(told(front_options.strict && argv[1][0] != '?' ? RESULT_FAILED : 0));

@@ -37,6 +37,8 @@ const char* command_title(cmd_code code)
         return "read the signature";
     case CMD_CHECK:
         return "signature and blank check";
+    case CMD_PROGRAM:
+        return "erase, write and verify";
     default:
         return "reset the chip";
     }

@@ -43,26 +43,26 @@ void set_instruction(const isp_instruction& instruction, uint16_t address, uint8
     isp_frame.tx[3] = byte3;
 }
 
-void tell_progress(block_kind kind, unsigned done, unsigned total)
-{
-    if (memory_progress != nullptr)
-        memory_progress(kind, done, total);
-}
-
 // Writes byte_at(i) to adr0 + i.
 template <typename byte_source>
 int write_range(byte_source byte_at, uint16_t adr0, uint16_t num, uint8_t region)
 {
     int status = 0;
     for (unsigned i = 0; i < num && status == 0; ++i) {
-        tell_progress(BLOCK_WRITE, i, num);
+        memory_tell_progress(BLOCK_WRITE, i, num);
         status = write_byte(static_cast<uint16_t>(adr0 + i), byte_at(i), region);
     }
-    tell_progress(BLOCK_WRITE, num, num);
+    memory_tell_progress(BLOCK_WRITE, num, num);
     return status;
 }
 
 }  // namespace
+
+void memory_tell_progress(block_kind kind, unsigned done, unsigned total)
+{
+    if (memory_progress != nullptr)
+        memory_progress(kind, done, total);
+}
 
 int write_byte(uint16_t address, uint8_t value, uint8_t region)
 {
@@ -95,13 +95,13 @@ block_status read_block(std::span<uint8_t> destination, uint16_t adr0, uint8_t r
     const auto num = static_cast<uint16_t>(destination.size());
     block_status result = BLOCK_BLANK;
     for (unsigned i = 0; i < num && result != BLOCK_READ_FAILED; ++i) {
-        tell_progress(BLOCK_READ, i, num);
+        memory_tell_progress(BLOCK_READ, i, num);
         if (read_byte(static_cast<uint16_t>(adr0 + i), destination[i], region) != 0)
             result = BLOCK_READ_FAILED;
         else if (destination[i] != ERASED_BYTE)
             result = BLOCK_DATA;
     }
-    tell_progress(BLOCK_READ, num, num);
+    memory_tell_progress(BLOCK_READ, num, num);
     return result;
 }
 

@@ -28,6 +28,8 @@ enum block_kind { BLOCK_READ, BLOCK_WRITE };
 // byte was done or it stopped at a failure. Null: nobody is told.
 using block_progress_fn = void (*)(block_kind kind, unsigned done, unsigned total);
 extern block_progress_fn memory_progress;
+// Tells memory_progress, when there is one.
+void memory_tell_progress(block_kind kind, unsigned done, unsigned total);
 
 // What read_block and verify_block found.
 enum block_status : int {

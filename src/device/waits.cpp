@@ -37,15 +37,18 @@ const supply_waits& row_for(uint32_t supply_mv)
     return TABLE[std::size(TABLE) - 1];
 }
 
-ticks covering(uint32_t us) { return ticks_for_us(us) + 1; }
+device_waits_record waits_of(const supply_waits& row)
+{
+    return {device_wait_covering(row.write_us),
+            std::max(device_wait_covering(row.erase_us), TICKS_10MS)};
+}
 
 }  // namespace
 
-device_waits_record device_waits = {covering(4000), TICKS_10MS};
+ticks device_wait_covering(uint32_t us) { return ticks_for_us(us) + 1; }
 
-void device_waits_for_supply(uint32_t supply_mv)
-{
-    const supply_waits& row = row_for(supply_mv);
-    device_waits.after_write = covering(row.write_us);
-    device_waits.after_erase = std::max(covering(row.erase_us), TICKS_10MS);
-}
+device_waits_record device_waits = {device_wait_covering(4000), TICKS_10MS};
+
+void device_waits_for_supply(uint32_t supply_mv) { device_waits = waits_of(row_for(supply_mv)); }
+
+device_waits_record device_waits_longest() { return waits_of(TABLE[std::size(TABLE) - 1]); }

@@ -11,6 +11,10 @@ struct device_waits_record {
     ticks after_erase;
 };
 
+// A wait that covers `us` microseconds the chip needs: a wait of N ticks
+// may last only a little more than N - 1, so one tick more than the count.
+ticks device_wait_covering(uint32_t us);
+
 // The waits of a chip at 5 V until device_waits_for_supply sets others.
 extern device_waits_record device_waits;
 
@@ -19,3 +23,7 @@ extern device_waits_record device_waits;
 // 2.7 V), in whole ticks rounded up and one more; after Chip Erase never
 // less than TICKS_10MS.
 void device_waits_for_supply(uint32_t supply_mv);
+
+// The waits of the lowest supply, 2.7 V: the longest any chip may need,
+// whatever its supply.
+device_waits_record device_waits_longest();

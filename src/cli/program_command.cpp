@@ -1,0 +1,217 @@
+// Nothing is sent to the chip until both images are loaded and judged, and
+// nothing is erased until the chip has answered as an AT90S1200 (or --force
+// says to go on: an erase is how a chip locked for reading comes back). A
+// written byte's confirming read is its verify; the bytes the writes skipped
+// are read after them, so no byte is read twice.
+#include "cli/program_command.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <iterator>
+#include <string>
+#include <system_error>
+
+#include "cli/command_table.hpp"
+#include "cli/options.hpp"
+#include "cli/outcome.hpp"
+#include "cli/reason.hpp"
+#include "device/chip_ops.hpp"
+#include "device/memory.hpp"
+#include "device/polling.hpp"
+#include "image/held_runs.hpp"
+#include "image/image.hpp"
+#include "pc/text.hpp"
+
+namespace {
+
+// One memory's image and what the chip answered for each of its bytes.
+struct program_image {
+    const char* memory_name;  // in the load line and the reasons
+    const char* line_name;    // at the start of the write and verify lines
+    chip_memory memory;
+    image_memory which;
+    const char* file_name;  // nullptr: none given
+    bool from_flash_file;   // the EEPROM part of the flash image's file
+    image_map map;
+    uint8_t chip[IMAGE_MAX_SIZE];
+    uint16_t adr0;  // the held bytes' window
+    uint16_t num;
+};
+
+program_image images[] = {
+    {"flash", "Flash", FLASH_MEMORY, IMAGE_FLASH, nullptr, false, {}, {}, 0, 0},
+    {"EEPROM", "EEPROM", EEPROM_MEMORY, IMAGE_EEPROM, nullptr, false, {}, {}, 0, 0},
+};
+program_image& flash_image = images[0];
+program_image& eeprom_image = images[1];
+
+// What the file last read holds for both memories.
+image_contents contents;
+
+std::span<const uint8_t> bytes_of(const program_image& image)
+{
+    return {image.map.bytes, image.memory.size};
+}
+
+std::span<const bool> held_of(const program_image& image)
+{
+    return {image.map.held, image.memory.size};
+}
+
+std::span<uint8_t> chip_of(program_image& image) { return {image.chip, image.memory.size}; }
+
+bool holds_any(const image_map& map)
+{
+    return std::any_of(std::begin(map.held), std::end(map.held), [](bool held) { return held; });
+}
+
+// A raw image is taken from its start for the memory's size: a longer one
+// would lose its end unseen. (The readers of the other formats refuse a
+// byte beyond its memory.)
+bool longer_than_memory(const program_image& image, std::string& reason)
+{
+    std::error_code error;
+    const auto length = std::filesystem::file_size(image.file_name, error);
+    if (contents.format != IMAGE_RAW || error || length <= image.memory.size)
+        return false;
+    reason = "it holds " + std::to_string(length) + " bytes, more than the " +
+             image.memory_name + "'s " + std::to_string(image.memory.size);
+    return true;
+}
+
+image_status read_contents(program_image& image, std::string& reason)
+{
+    const image_request request = {{FLASH_SIZE, EEPROM_SIZE}, image.which, 0, image.memory.size};
+    const image_status status = image_read(image.file_name, request, contents, reason);
+    if (status != IMAGE_OK)
+        return status;
+    image.map = contents.memory[image.which];
+    if (longer_than_memory(image, reason))
+        return IMAGE_CANT_READ;
+    // A toolchain's whole program gives the EEPROM image too, unless one is named.
+    const image_map& eeprom = contents.memory[IMAGE_EEPROM];
+    if (&image == &flash_image && eeprom_image.file_name == nullptr && holds_any(eeprom)) {
+        eeprom_image.file_name = image.file_name;
+        eeprom_image.from_flash_file = true;
+        eeprom_image.map = eeprom;
+    }
+    return IMAGE_OK;
+}
+
+image_status load_contents(program_image& image, std::string& reason)
+{
+    const image_status status = image.from_flash_file ? IMAGE_OK : read_contents(image, reason);
+    if (status != IMAGE_OK)
+        return status;
+    image.adr0 = 0;
+    image.num = image.memory.size;
+    narrow_to_held(image.map, image.adr0, image.num);
+    if (image.num == 0) {
+        reason = std::string("it holds no byte for the ") + image.memory_name;
+        return IMAGE_CANT_READ;
+    }
+    return IMAGE_OK;
+}
+
+bool load_image(program_image& image, const char* group)
+{
+    std::printf("%s\tLoad %s from file \"%s\" ... ", group, image.memory_name, image.file_name);
+    std::string reason;
+    const image_status status = load_contents(image, reason);
+    if (status != IMAGE_OK) {
+        load_failure(status, image.file_name, reason);
+        return false;
+    }
+    result_line(0);
+    return true;
+}
+
+// True when the chip may be erased.
+bool signature_accepted()
+{
+    uint8_t read[ISP_SIGNATURE_BYTES] = {};
+    const int rc = read_signature(read);
+    const std::span<const uint8_t> signature(read, AT90S1200_SIGNATURE.size());
+    const bool part = rc == 0 && is_at90s1200(signature);
+    chip_line(signature, rc, part ? 0 : 1);
+    if (rc != 0) {
+        report_transfer_failure();
+        return false;
+    }
+    if (part)
+        return true;
+    report_reason(foreign_signature(signature) + (front_options.force
+                                                       ? "; going on as --force asks"
+                                                       : "; nothing was erased (--force goes on)"));
+    return front_options.force;
+}
+
+bool write_image(program_image& image, const char* group)
+{
+    std::printf("%s\t%s write: adr0=%d, num=%d ... ", group, image.line_name, image.adr0, image.num);
+    const polled_range r =
+        write_polled_range(bytes_of(image), held_of(image), 0, image.memory.region, chip_of(image));
+    result_line(r.status == POLL_WRITTEN ? 0 : 1);
+    if (r.status == POLL_TRANSFER_FAILED)
+        report_transfer_failure();
+    if (r.status == POLL_NEVER)
+        report_reason(std::string("the ") + image.memory_name + " byte at 0x" + hex_text(r.index, 4) +
+                      " never read back as written (0x" + hex_text(image.map.bytes[r.index], 2) +
+                      "): it still read 0x" + hex_text(image.chip[r.index], 2) +
+                      " once the longest write cycle had passed");
+    return r.status == POLL_WRITTEN;
+}
+
+bool verify_image(program_image& image, const char* group)
+{
+    std::printf("%s\t%s verify: adr0=%d, num=%d ... ", group, image.line_name, image.adr0, image.num);
+    if (read_skipped_range(bytes_of(image), held_of(image), 0, image.memory.region,
+                           chip_of(image)) != 0) {
+        result_line(1);
+        report_transfer_failure();
+        return false;
+    }
+    unsigned first = 0;
+    const bool same = count_differences(image.map, chip_of(image), image.adr0, image.num, first) == 0;
+    result_line(same ? 0 : 1);
+    if (!same) {
+        note_result(RESULT_DIFFERENT);
+        report_differences(image.map, chip_of(image), image.adr0, image.num);
+    }
+    return true;
+}
+
+// `step` on each image given, the first line of the step after an empty
+// one; false at the first that fails.
+bool each_image(bool (*step)(program_image&, const char*))
+{
+    const char* group = "\n";
+    for (program_image& image : images) {
+        if (image.file_name == nullptr)
+            continue;
+        if (!step(image, group))
+            return false;
+        group = "";
+    }
+    return true;
+}
+
+bool erased()
+{
+    std::printf("\n\tErase chip ... ");
+    const int status = erase_and_reenter();
+    chip_result(status);
+    return status == 0;
+}
+
+}  // namespace
+
+void program_command()
+{
+    flash_image.file_name = cmd_request.file_name;
+    eeprom_image.file_name = cmd_request.optional_file_name;
+    if (!each_image(load_image) || !signature_accepted() || !erased() || !each_image(write_image) ||
+        !each_image(verify_image))
+        note_result(RESULT_FAILED);
+}

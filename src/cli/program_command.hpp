@@ -1,0 +1,10 @@
+// The program command: a flash image and an optional EEPROM image put on the
+// chip in one run, checked at every step, its result the exit status. A
+// toolchain's whole-program file (ELF, or HEX or S-records with the EEPROM's
+// addresses) gives the EEPROM image too when none is named.
+#pragma once
+
+// Loads and checks both images, judges the signature, erases the chip,
+// writes every byte the erase did not leave as the image has it and
+// compares every byte of both images, stopping at the first step that fails.
+void program_command();

@@ -1,0 +1,129 @@
+// While a write is under way, reading the byte being programmed gives what
+// the chip shows while busy: 0xFF for flash; for EEPROM P1 until its byte's
+// erase is done, then P2. Those values cannot be told from busy, so a byte
+// of one of them is read only after the longest write cycle has passed.
+#include "device/polling.hpp"
+
+#include <algorithm>
+
+#include "device/chip_ops.hpp"
+#include "device/memory.hpp"
+#include "device/programming.hpp"
+#include "device/waits.hpp"
+#include "link/port_lines.hpp"
+#include "link/spi.hpp"
+#include "link/time_base.hpp"
+
+namespace {
+
+constexpr uint8_t FLASH_BUSY = 0xFF;
+constexpr uint8_t EEPROM_P1 = 0x00;
+constexpr uint8_t EEPROM_P2 = 0xFF;
+
+// RESET low this long before Programming Enable.
+constexpr uint32_t RESET_LOW_BEFORE_ENABLE_US = 20000;
+// A RESET pulse must last two periods of the chip's clock: this covers any
+// clock down to 20 kHz, and a slower chip's --sck-delay (five periods) the rest.
+constexpr uint32_t RESET_PULSE_US = 100;
+
+bool shown_while_busy(uint8_t value, uint8_t region)
+{
+    if (region == REGION_FLASH)
+        return value == FLASH_BUSY;
+    return value == EEPROM_P1 || value == EEPROM_P2;
+}
+
+// Byte i of a range is one its writes take (erased false) or one they skip
+// and a later read takes (erased true).
+bool picked(std::span<const uint8_t> source, std::span<const bool> wanted, bool erased, unsigned i)
+{
+    return wanted[i] && (source[i] == ERASED_BYTE) == erased;
+}
+
+// op(i) for each byte picked, in address order, with progress told; stops at
+// the first op that gives non-zero, which is the result, `at` its index.
+template <typename byte_op>
+int each_picked(std::span<const uint8_t> source, std::span<const bool> wanted, bool erased,
+                block_kind kind, byte_op op, unsigned& at)
+{
+    unsigned total = 0;
+    for (unsigned i = 0; i < source.size(); ++i)
+        total += picked(source, wanted, erased, i) ? 1 : 0;
+    unsigned done = 0;
+    int status = 0;
+    for (unsigned i = 0; i < source.size() && status == 0; ++i) {
+        if (!picked(source, wanted, erased, i))
+            continue;
+        memory_tell_progress(kind, done++, total);
+        status = op(i);
+        at = i;
+    }
+    memory_tell_progress(kind, total, total);
+    return status;
+}
+
+}  // namespace
+
+int erase_and_reenter()
+{
+    // Whatever supply the run was told of, the erase is given the longest cycle.
+    const device_waits_record told = device_waits;
+    device_waits.after_erase = device_waits_longest().after_erase;
+    const int status = chip_erase();
+    device_waits = told;
+    if (status != 0)
+        return status;
+    tb_wait(std::max(ticks_for_us(RESET_PULSE_US), spi_settings.delay_before_rise));
+    data_lines(0x00, ADAPTER_WIRING.reset);
+    tb_wait(device_wait_covering(RESET_LOW_BEFORE_ENABLE_US));
+    return programming_enable();
+}
+
+poll_status write_polled(uint16_t address, uint8_t value, uint8_t region, uint8_t& read_back)
+{
+    if (write_byte(address, value, region) != 0)
+        return POLL_TRANSFER_FAILED;
+    // write_byte has waited the supply's write time since the write.
+    const ticks longest = device_waits_longest().after_write;
+    const ticks rest = longest > device_waits.after_write ? longest - device_waits.after_write : 0;
+    deadline bound;
+    deadline_start(bound, rest);
+    const bool pollable = !shown_while_busy(value, region);
+    if (!pollable)
+        tb_wait(rest);
+    for (;;) {
+        const bool last = deadline_expired(bound) != 0;
+        if (read_byte(address, read_back, region) != 0)
+            return POLL_TRANSFER_FAILED;
+        if (read_back == value)
+            return POLL_WRITTEN;
+        if (pollable && !shown_while_busy(read_back, region))
+            return POLL_DIFFERENT;
+        if (last)
+            return pollable ? POLL_NEVER : POLL_DIFFERENT;
+    }
+}
+
+polled_range write_polled_range(std::span<const uint8_t> source, std::span<const bool> wanted,
+                                uint16_t adr0, uint8_t region, std::span<uint8_t> read_back)
+{
+    // A byte that differs is the verify's finding, not a failed write.
+    const auto write = [&](unsigned i) {
+        const poll_status s =
+            write_polled(static_cast<uint16_t>(adr0 + i), source[i], region, read_back[i]);
+        return s == POLL_DIFFERENT ? POLL_WRITTEN : s;
+    };
+    unsigned at = 0;
+    const int status = each_picked(source, wanted, false, BLOCK_WRITE, write, at);
+    return {static_cast<poll_status>(status), at};
+}
+
+int read_skipped_range(std::span<const uint8_t> source, std::span<const bool> wanted,
+                       uint16_t adr0, uint8_t region, std::span<uint8_t> read_back)
+{
+    const auto read = [&](unsigned i) {
+        return read_byte(static_cast<uint16_t>(adr0 + i), read_back[i], region);
+    };
+    unsigned at = 0;
+    return each_picked(source, wanted, true, BLOCK_READ, read, at);
+}
