@@ -106,6 +106,7 @@ constexpr model_row model_table[] = {
     {"lw", 2, 0, CMD_LOCK_WRITE, 0},      {"lr", 2, 0, CMD_LOCK_READ_WRITE, 0},
     {"sign", 1, 0, CMD_SIGNATURE, 0},     {"check", 1, 0, CMD_CHECK, 0},
     {"rst", 2, 0, CMD_RESET, 0},
+    {"program", 2, 1, CMD_PROGRAM, 0},
 };
 
 const model_row* model_find(const std::string& word)
@@ -131,6 +132,9 @@ void check_command(int count, char** words)
     if (row->size == 0) {
         if (code != row->code)
             finding("parse_command gave another command", first);
+        const char* optional = row->code == CMD_PROGRAM && count > 2 ? words[2] : nullptr;
+        if (row->code == CMD_PROGRAM && cmd_request.optional_file_name != optional)
+            finding("parse_command took program's second file wrongly", first);
         return;
     }
     const int a = row->file_args;
