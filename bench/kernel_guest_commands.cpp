@@ -34,6 +34,7 @@ int main(int argc, char** argv)
     std::printf("One port access: %.2f us; one emulated timer access: %.1f ns\n\n",
                 port_ns / 1e3, timer_ns);
     return real_clock_table(
+        REAL_CLOCK_COMMANDS,
         [&](const std::vector<std::string>& words) {
             std::vector<std::string> run = {lpt1200, "0x378"};
             run.insert(run.end(), words.begin(), words.end());

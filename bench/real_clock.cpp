@@ -74,7 +74,8 @@ double timer_access_ns()
     return static_cast<double>(elapsed) / (TIMER_READS * TB_NOW_ACCESSES);
 }
 
-int real_clock_table(const std::function<child_result(const std::vector<std::string>&)>& run,
+int real_clock_table(const std::vector<real_clock_command>& commands,
+                     const std::function<child_result(const std::vector<std::string>&)>& run,
                      double port_ns, double timer_ns)
 {
     std::printf("| command | wall s | floor s | wall / floor | us per access | user s | kernel s | "
@@ -82,7 +83,7 @@ int real_clock_table(const std::function<child_result(const std::vector<std::str
     std::printf("|---------|--------|---------|--------------|---------------|--------|----------|"
                 "------------|\n");
     int status = 0;
-    for (const real_clock_command& command : REAL_CLOCK_COMMANDS) {
+    for (const real_clock_command& command : commands) {
         const row r = measure(run, command);
         if (!r.problem.empty()) {
             std::printf("| %s | %s |\n", command.name, r.problem.c_str());

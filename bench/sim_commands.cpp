@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "floor_model.hpp"
+#include "program_images.hpp"
 #include "support/child_process.hpp"
 #include "support/temp_dir.hpp"
 
@@ -25,13 +26,24 @@ constexpr double WF_TRACE_SPEED_GOAL = 350.0;
 constexpr double RF_SPEED_GOAL = 150.0;
 constexpr double LIST_WALL_GOAL_MS = 1.5;
 constexpr double MEMORY_GOAL_KIB = 8 * 1024;
+constexpr double PROGRAM_BLINK_GOAL_MS = 700;
+constexpr double PROGRAM_PADDED_GOAL_MS = 1100;
+constexpr double PROGRAM_RANDOM_RATIO_GOAL = 1.05;
 
 struct bench_command {
     const char* name;
     std::vector<std::string> options;  // the simulator's own, besides --chip
     std::vector<std::string> words;    // the programmer's
     command_shape shape;
+    // The floor counts every access and wait the command makes; program's
+    // counts only what the protocol needs, and has goals of its own.
+    bool exact_floor = true;
 };
+
+bench_command program_row(const program_bench_run& run)
+{
+    return {run.name, {}, {"program", run.image}, run.shape, false};
+}
 
 // In this order the chip is erased before it is written and written before
 // it is verified, so every command ends with "Ok".
@@ -50,6 +62,9 @@ const std::vector<bench_command> commands = {
     // A chip at 3.2 V and a programmer told so: the floor has the longer waits.
     {"erase at 3.2 V", {"--chip-supply", "3.2", "--supply", "3.2"}, {"erase"}, {0, 0, 1, 3200}},
     {"wf 1024 at 3.2 V", {"--chip-supply", "3.2", "--supply", "3.2"}, {"wf", "flash.bin"}, {0, 1024, 0, 3200}},
+    program_row(PROGRAM_BLINK),
+    program_row(PROGRAM_PADDED),
+    program_row(PROGRAM_RANDOM),
 };
 
 struct row {
@@ -161,10 +176,10 @@ row measure_list(const std::string& sim, const temp_dir& dir)
 void print_row(const bench_command& command, const row& r)
 {
     if (!r.problem.empty()) {
-        std::printf("| %-16s | %s |\n", command.name, r.problem.c_str());
+        std::printf("| %-20s | %s |\n", command.name, r.problem.c_str());
         return;
     }
-    std::printf("| %-16s | %11.3f | %11.3f | %8.5f | %8.2f | %8.2f | %7.1f | %7ld |\n",
+    std::printf("| %-20s | %11.3f | %11.3f | %8.5f | %8.2f | %8.2f | %7.1f | %7ld |\n",
                 command.name, r.virtual_ns / 1e6, r.least_ns / 1e6, r.virtual_ns / r.least_ns,
                 r.wall_s * 1e3, r.best_wall_s * 1e3, r.virtual_ns / 1e9 / r.wall_s,
                 r.max_rss_kib);
@@ -195,9 +210,9 @@ std::string with_unit(double value, int decimals, const char* unit)
 int print_goals(const std::vector<goal>& goals)
 {
     std::printf("\nGoals, each judged on the fastest of %d runs:\n\n", WALL_RUNS);
-    std::printf("| goal                                | figure      | goal             | ratio  "
+    std::printf("| goal                                    | figure      | goal             | ratio  "
                 "|         |\n");
-    std::printf("|-------------------------------------|-------------|------------------|--------"
+    std::printf("|-----------------------------------------|-------------|------------------|--------"
                 "|---------|\n");
     std::string missed;
     for (const goal& g : goals) {
@@ -206,7 +221,7 @@ int print_goals(const std::vector<goal>& goals)
             missed += std::string("\n  ") + g.what;
         const std::string target =
             std::string(g.at_least ? "at least " : "at most ") + with_unit(g.target, -1, g.unit);
-        std::printf("| %-35s | %11s | %-16s | %6.3f | %-7s |\n", g.what,
+        std::printf("| %-39s | %11s | %-16s | %6.3f | %-7s |\n", g.what,
                     with_unit(g.figure, g.decimals, g.unit).c_str(), target.c_str(),
                     g.figure / g.target, met ? "met" : "NOT met");
     }
@@ -217,13 +232,33 @@ int print_goals(const std::vector<goal>& goals)
     return missed.empty() ? 0 : 1;
 }
 
-// Virtual time over the fastest run's wall time; 0 when the command did not run.
-double best_speed(const std::vector<row>& rows, const char* name)
+// The row of the command `name` when it ran; nullptr when it did not.
+const row* row_of(const std::vector<row>& rows, const char* name)
 {
     for (size_t i = 0; i < commands.size(); ++i)
         if (std::string(commands[i].name) == name && rows[i].problem.empty())
-            return rows[i].virtual_ns / 1e9 / rows[i].best_wall_s;
-    return 0.0;
+            return &rows[i];
+    return nullptr;
+}
+
+// Virtual time over the fastest run's wall time; 0 when the command did not run.
+double best_speed(const std::vector<row>& rows, const char* name)
+{
+    const row* r = row_of(rows, name);
+    return r != nullptr ? r->virtual_ns / 1e9 / r->best_wall_s : 0.0;
+}
+
+// A run's virtual time in ms; far past any goal when it did not run.
+double virtual_ms(const std::vector<row>& rows, const char* name)
+{
+    const row* r = row_of(rows, name);
+    return r != nullptr ? r->virtual_ns / 1e6 : 1e9;
+}
+
+double floor_ratio(const std::vector<row>& rows, const char* name)
+{
+    const row* r = row_of(rows, name);
+    return r != nullptr ? r->virtual_ns / r->least_ns : 1e9;
 }
 
 std::vector<goal> goals_of(const std::vector<row>& rows, const row& list)
@@ -231,14 +266,15 @@ std::vector<goal> goals_of(const std::vector<row>& rows, const row& list)
     double worst_ratio = 0;
     long worst_rss = list.max_rss_kib;
     bool all_ran = list.problem.empty();
-    for (const row& r : rows) {
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const row& r = rows[i];
         all_ran = all_ran && r.problem.empty();
-        if (r.problem.empty())
+        if (r.problem.empty() && commands[i].exact_floor)
             worst_ratio = std::max(worst_ratio, r.virtual_ns / r.least_ns);
         worst_rss = std::max(worst_rss, r.max_rss_kib);
     }
     return {
-        {"virtual time / floor, every command", all_ran ? worst_ratio : 1e9, RATIO_GOAL, false, "",
+        {"virtual time / floor, all but program", all_ran ? worst_ratio : 1e9, RATIO_GOAL, false, "",
          5},
         {"wf 1024: virtual time / wall time", best_speed(rows, "wf 1024"), WF_SPEED_GOAL, true,
          "x", 1},
@@ -247,6 +283,12 @@ std::vector<goal> goals_of(const std::vector<row>& rows, const row& list)
         {"rf 1024: the same", best_speed(rows, "rf 1024"), RF_SPEED_GOAL, true, "x", 1},
         {"a `?` run: wall time", list.best_wall_s * 1e3, LIST_WALL_GOAL_MS, false, "ms", 2},
         {"peak memory, every run", static_cast<double>(worst_rss) / 1024.0, MEMORY_GOAL_KIB / 1024, false, "MiB", 2},
+        {"program blink.hex: virtual time", virtual_ms(rows, PROGRAM_BLINK.name),
+         PROGRAM_BLINK_GOAL_MS, false, "ms", 1},
+        {"program blink 1 KiB: virtual time", virtual_ms(rows, PROGRAM_PADDED.name),
+         PROGRAM_PADDED_GOAL_MS, false, "ms", 1},
+        {"program random 1 KiB: virtual / floor", floor_ratio(rows, PROGRAM_RANDOM.name),
+         PROGRAM_RANDOM_RATIO_GOAL, false, "", 5},
     };
 }
 
@@ -258,13 +300,17 @@ int main(int argc, char** argv)
     temp_dir dir;
     write_pattern(dir.file("flash.bin"), 1024, 11);
     write_pattern(dir.file("eeprom.bin"), 64, 5);
+    if (!program_images_write(dir.path)) {
+        std::fprintf(stderr, "bench_commands: the example's images cannot be read\n");
+        return 1;
+    }
 
     std::printf("Simulator, %llu ns per port access; wall time of %d runs: the median and "
                 "the fastest\n\n",
                 static_cast<unsigned long long>(IO_TIME_NS), WALL_RUNS);
-    std::printf("| command          | virtual ms  | floor ms    | ratio    | wall ms  | best ms  "
+    std::printf("| command              | virtual ms  | floor ms    | ratio    | wall ms  | best ms  "
                 "| speed   | RSS KiB |\n");
-    std::printf("|------------------|-------------|-------------|----------|----------|----------"
+    std::printf("|----------------------|-------------|-------------|----------|----------|----------"
                 "|---------|---------|\n");
     std::vector<row> rows;
     for (const bench_command& command : commands) {

@@ -1,5 +1,6 @@
-// lpt1200 under the port trap: wf and rf of 1024 bytes by the real program
-// on the real clock, their wall time against the floor the protocol allows
+// lpt1200 under the port trap: wf and rf of 1024 bytes and program of the
+// example, of it padded to 1 KiB and of 1 KiB of random bytes, by the real
+// program on the real clock, their wall time against the floor the protocol allows
 // at the trap's measured cost per port access (and the emulated timer's per
 // timer access), the cost per port access the run's wall time implies, and
 // the processor time they take, user and kernel.
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "program_images.hpp"
 #include "real_clock.hpp"
 #include "support/temp_dir.hpp"
 
@@ -40,6 +42,10 @@ int main()
 {
     temp_dir dir;
     real_clock_image(dir.path);
+    if (!program_images_write(dir.path)) {
+        std::fprintf(stderr, "bench_trap: the example's images cannot be read\n");
+        return 1;
+    }
     const double port_ns = trap_access_ns(dir);
     const double timer_ns = timer_access_ns();
     if (port_ns <= 0 || run_trapped(dir, lpt1200_argv({"erase"})).status != 0) {
@@ -50,7 +56,11 @@ int main()
                 REAL_CLOCK_RUNS);
     std::printf("One trapped port access: %.2f us; one emulated timer access: %.1f ns\n\n",
                 port_ns / 1e3, timer_ns);
+    std::vector<real_clock_command> commands = REAL_CLOCK_COMMANDS;
+    for (const program_bench_run& run : {PROGRAM_BLINK, PROGRAM_PADDED, PROGRAM_RANDOM})
+        commands.push_back({run.name, {"program", run.image}, run.shape});
     return real_clock_table(
+        commands,
         [&dir](const std::vector<std::string>& words) {
             return run_trapped(dir, lpt1200_argv(words));
         },
