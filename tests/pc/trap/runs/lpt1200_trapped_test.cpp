@@ -158,6 +158,24 @@ TEST_F(twin_runs, the_readme_scenario_prints_and_stores_what_the_simulator_does)
     EXPECT_EQ(read_bytes(trap_dir + "/eeprom.bin"), read_bytes(sim_dir + "/eeprom.bin"));
 }
 
+// One program run over older contents, and a chip locked for reading that
+// it refuses: the real waits and polls keep every timing rule.
+TEST_F(twin_runs, program_prints_and_stores_what_the_simulator_does)
+{
+    put("old.bin", random_bytes(1024, 7));
+    bytes image = random_bytes(300, 1201);
+    image[10] = image[11] = 0xFF;
+    put("image.bin", image);
+    put("eeprom.bin", {0x01, 0x00, 0xFF, 0x80});
+    same_on_both({"wf", "old.bin"});
+    same_on_both({"program", "image.bin", "eeprom.bin"});
+    no_timing_fault();
+    EXPECT_NE(last_out.find("\tEEPROM verify: adr0=0, num=4 ... Ok.\n"), std::string::npos) << last_out;
+    same_on_both({"lr"});
+    same_on_both({"program", "image.bin"});
+    EXPECT_NE(last_out.find("Chip  : 00 01 02, rc=00, Error."), std::string::npos) << last_out;
+}
+
 TEST_F(twin_runs, a_short_on_sck_part_way_through_a_write_fails_it_alike)
 {
     put("data.bin", {0x10, 0x21, 0x32, 0x43, 0x54, 0x65, 0x76, 0x87});
