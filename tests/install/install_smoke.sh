@@ -38,7 +38,7 @@ for program in "${programs[@]}"; do
   grep -q "^NAME" <<<"$text" || fail "man -l $page shows no NAME section"
   grep -q "$program" <<<"$text" || fail "man -l $page does not name $program"
 done
-for doc in copyright changelog.gz examples/blink.bin examples/program.sh; do
+for doc in copyright changelog.gz examples/blink.bin examples/blink.hex examples/build.sh; do
   [ -f "$prefix/share/doc/lpt1200/$doc" ] || fail "share/doc/lpt1200/$doc is not installed"
 done
 if [ -n "$trap_preload" ] && [ -e "$prefix/bin/lpt1200" ]; then
