@@ -54,6 +54,10 @@ TEST(parse_command, command_words_and_their_abbreviations)
         {{"l"}, CMD_SYNTAX_ERROR},
         {{"xyz"}, CMD_SYNTAX_ERROR},
         {{""}, CMD_SYNTAX_ERROR},
+        {{"pr", "f.hex"}, CMD_PROGRAM},
+        {{"programme", "f.hex", "e.bin", "more"}, CMD_PROGRAM},
+        {{"program"}, CMD_SYNTAX_ERROR},  // needs its flash image
+        {{"p", "f.hex"}, CMD_SYNTAX_ERROR},
     };
     for (const auto& c : cases) {
         std::string shown;
@@ -173,6 +177,35 @@ TEST(command_word_index, a_port_word_starts_with_a_digit_or_star)
     for (const auto& c : cases) {
         char* argv[] = {const_cast<char*>("prog"), const_cast<char*>(c.first), nullptr};
         EXPECT_EQ(command_word_index(argv), c.index) << c.first;
+    }
+}
+
+// program's EEPROM image is the word after its flash image, when there is
+// one; its row makes the exit status the result's, also when its words are
+// too few.
+TEST(parse_command, program_takes_an_optional_second_file)
+{
+    struct {
+        std::vector<std::string> words;
+        const char* optional;
+        bool result_status;
+    } cases[] = {
+        {{"program", "f.hex"}, nullptr, true},
+        {{"program", "f.hex", "e.bin"}, "e.bin", true},
+        {{"program"}, nullptr, true},
+        {{"wf", "f.hex", "e.bin"}, nullptr, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> words = c.words;
+        std::vector<char*> pointers;
+        for (std::string& w : words)
+            pointers.push_back(w.data());
+        cmd_request = {CMD_SYNTAX_ERROR, NO_MEMORY, nullptr, 0, 0};
+        parse_command(pointers);
+        EXPECT_EQ(cmd_request.optional_file_name ? std::string(cmd_request.optional_file_name) : "",
+                  c.optional ? c.optional : "")
+            << c.words[0];
+        EXPECT_EQ(cmd_request.result_status, c.result_status) << c.words[0];
     }
 }
 
