@@ -1,7 +1,11 @@
 // While a write is under way, reading the byte being programmed gives what
-// the chip shows while busy: 0xFF for flash; for EEPROM P1 until its byte's
-// erase is done, then P2. Those values cannot be told from busy, so a byte
-// of one of them is read only after the longest write cycle has passed.
+// the chip shows while busy: 0xFF for flash, so any other value is the
+// chip's answer once done. EEPROM shows P1 while it erases the byte, then P2,
+// values the datasheet does not fix for every part: its reads count only
+// when they show the byte, and the bytes most likely to be P1 or P2 (0x00
+// and 0xFF) are read once, after the longest write cycle. Whatever a read
+// shows once that cycle has passed is the byte; 0xFF then is a chip that
+// never answered.
 #include "device/polling.hpp"
 
 #include <algorithm>
@@ -17,8 +21,8 @@
 namespace {
 
 constexpr uint8_t FLASH_BUSY = 0xFF;
-constexpr uint8_t EEPROM_P1 = 0x00;
-constexpr uint8_t EEPROM_P2 = 0xFF;
+constexpr uint8_t EEPROM_LIKELY_P1 = 0x00;
+constexpr uint8_t EEPROM_LIKELY_P2 = 0xFF;
 
 // RESET low this long before Programming Enable.
 constexpr uint32_t RESET_LOW_BEFORE_ENABLE_US = 20000;
@@ -26,11 +30,12 @@ constexpr uint32_t RESET_LOW_BEFORE_ENABLE_US = 20000;
 // clock down to 20 kHz, and a slower chip's --sck-delay (five periods) the rest.
 constexpr uint32_t RESET_PULSE_US = 100;
 
-bool shown_while_busy(uint8_t value, uint8_t region)
+// A byte that polling can tell from busy.
+bool pollable(uint8_t value, uint8_t region)
 {
     if (region == REGION_FLASH)
-        return value == FLASH_BUSY;
-    return value == EEPROM_P1 || value == EEPROM_P2;
+        return value != FLASH_BUSY;
+    return value != EEPROM_LIKELY_P1 && value != EEPROM_LIKELY_P2;
 }
 
 // Byte i of a range is one its writes take (erased false) or one they skip
@@ -88,8 +93,7 @@ poll_status write_polled(uint16_t address, uint8_t value, uint8_t region, uint8_
     const ticks rest = longest > device_waits.after_write ? longest - device_waits.after_write : 0;
     deadline bound;
     deadline_start(bound, rest);
-    const bool pollable = !shown_while_busy(value, region);
-    if (!pollable)
+    if (!pollable(value, region))
         tb_wait(rest);
     for (;;) {
         const bool last = deadline_expired(bound) != 0;
@@ -97,10 +101,10 @@ poll_status write_polled(uint16_t address, uint8_t value, uint8_t region, uint8_
             return POLL_TRANSFER_FAILED;
         if (read_back == value)
             return POLL_WRITTEN;
-        if (pollable && !shown_while_busy(read_back, region))
+        if (region == REGION_FLASH && read_back != FLASH_BUSY)
             return POLL_DIFFERENT;
         if (last)
-            return pollable ? POLL_NEVER : POLL_DIFFERENT;
+            return read_back == FLASH_BUSY ? POLL_NEVER : POLL_DIFFERENT;
     }
 }
 

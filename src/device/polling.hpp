@@ -10,7 +10,7 @@
 enum poll_status : int {
     POLL_WRITTEN = 0,          // read back as written
     POLL_TRANSFER_FAILED = 1,  // a transfer failed: SCK did not read back high
-    POLL_NEVER = 2,            // still read as busy once the longest write cycle had passed
+    POLL_NEVER = 2,            // still read 0xFF once the longest write cycle had passed
     POLL_DIFFERENT = 3,        // the chip is done and holds another value
 };
 
@@ -19,10 +19,10 @@ enum poll_status : int {
 [[nodiscard]] int erase_and_reenter();
 
 // Writes `value` at `address`, then reads it back from the supply's write
-// time on until it reads as written or as what the chip never shows while
-// busy, at most until the lowest supply's write cycle has passed since the
-// write. A value that polling cannot tell from busy is read once, after that
-// whole cycle. `read_back` holds the last read.
+// time on until it reads as written (or, for flash, as anything but what
+// the chip shows while busy), at most until the lowest supply's write cycle
+// has passed since the write. A value that polling cannot tell from busy is
+// read once, after that whole cycle. `read_back` holds the last read.
 [[nodiscard]] poll_status write_polled(uint16_t address, uint8_t value, uint8_t region,
                                        uint8_t& read_back);
 
