@@ -163,6 +163,20 @@ const program_case cases[] = {
     {"no image named", PROGRAMMED, {}, {"pr"}, 2, {"\n\tError: command syntax\n"}, "", UNTOUCHED},
 };
 
+// The lines of a run's stderr that say why it failed, without the chip's log.
+std::string reason_lines(const std::string& err)
+{
+    std::string reasons;
+    for (size_t start = 0; start < err.size();) {
+        const size_t end = std::min(err.find('\n', start), err.size());
+        const std::string line = err.substr(start, end - start);
+        if (line.rfind("lpt1200-sim: ", 0) == 0)
+            reasons += line + "\n";
+        start = end + 1;
+    }
+    return reasons;
+}
+
 struct program_test : sim_run_test {
     void SetUp() override
     {
@@ -187,7 +201,10 @@ TEST_F(program_test, each_setup_gives_its_lines_status_and_chip)
         for (const setup_run& step : c.before)
             ASSERT_EQ(run(step.words, step.options).status, 0);
         const chip_memories before = memories_of(read_file("chip"));
-        const sim_run r = run(c.words, c.options);
+        std::vector<std::string> options = c.options;
+        options.push_back("--log");
+        const sim_run r = run(c.words, options);
+        const std::string reasons = reason_lines(r.err);
         EXPECT_EQ(r.status, c.status);
         size_t from = 0;
         for (const std::string& part : c.out_has) {
@@ -196,9 +213,13 @@ TEST_F(program_test, each_setup_gives_its_lines_status_and_chip)
             from = at == std::string::npos ? from : at + part.size();
         }
         if (c.err_has.empty())
-            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(reasons, "");
         else
-            EXPECT_NE(r.err.find(c.err_has), std::string::npos) << r.err;
+            EXPECT_NE(reasons.find(c.err_has), std::string::npos) << reasons;
+        // The chip took every instruction in time, its polls among them.
+        if (c.chip == PROGRAMMED_AS_IMAGES) {
+            EXPECT_EQ(r.err.find("timing violation"), std::string::npos) << r.err;
+        }
         const chip_memories after = memories_of(read_file("chip"));
         switch (c.chip) {
         case UNTOUCHED:
