@@ -118,12 +118,12 @@ const program_case cases[] = {
      PROGRAMMED_AS_IMAGES},
     {"an empty socket", PROGRAMMED, {"--no-chip"}, BOTH, 1,
      {LOADED, "\n\tChip  : FF FF FF, rc=00, Error.\n"},
-     "the signature FF FF FF is not the AT90S1200's (1E 90 01): no chip answers: the socket is "
-     "empty, the chip has no power, or its clock is too slow for the SCK timing (see --sck-delay); "
-     "nothing was erased (--force goes on)",
+     "the signature FF FF FF is not the AT90S1200's (1E 90 01): no chip answers (the socket is "
+     "empty, the chip has no power or no clock, or its clock is too slow for the SCK timing: see "
+     "--sck-delay); nothing was erased (--force goes on)",
      UNTOUCHED},
     {"a chip on a watch crystal without --sck-delay", PROGRAMMED, {"--chip-clock", "32768"}, BOTH,
-     1, {LOADED, "\n\tChip  : FF FF FF, rc=00, Error.\n"}, "(see --sck-delay)", UNTOUCHED},
+     1, {LOADED, "\n\tChip  : FF FF FF, rc=00, Error.\n"}, "see --sck-delay)", UNTOUCHED},
     {"a chip on a watch crystal with its --sck-delay", PROGRAMMED,
      {"--chip-clock", "32768", "--sck-delay", "153"}, BOTH, 0, ALL_STEPS, "", PROGRAMMED_AS_IMAGES},
     {"a chip pulled in its sixth flash write", PROGRAMMED,
@@ -134,8 +134,8 @@ const program_case cases[] = {
      FIRST_FIVE_WRITTEN},
     {"a chip locked for reading", READ_LOCKED, {}, BOTH, 1,
      {LOADED, "\n\tChip  : 00 01 02, rc=00, Error.\n"},
-     "the signature 00 01 02 is not the AT90S1200's (1E 90 01): another part, or a chip locked "
-     "for reading; nothing was erased (--force goes on)",
+     "the signature 00 01 02 is not the AT90S1200's (1E 90 01): the chip is read-locked (erase "
+     "unlocks it); nothing was erased (--force goes on)",
      UNTOUCHED},
     {"a chip locked for reading, with --force", READ_LOCKED, {"--force"}, BOTH, 0,
      {LOADED, "\n\tChip  : 00 01 02, rc=00, Error.\n", ERASED, WRITTEN, VERIFIED},
