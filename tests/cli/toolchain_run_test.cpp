@@ -113,6 +113,44 @@ TEST_F(toolchain_run_test, one_program_as_elf_hex_and_s_records_leaves_the_same_
     }
 }
 
+// program takes a whole program's EEPROM data from its one file, unless an
+// EEPROM image is named, which then wins.
+TEST_F(toolchain_run_test, program_takes_a_whole_programs_eeprom_from_its_file)
+{
+    build("prog.c", "prog.elf");
+    objcopy({"-O", "ihex"}, "prog.elf", "all.hex");
+    objcopy({"-O", "binary", "-R", ".eeprom"}, "prog.elf", "expected-flash.bin");
+    objcopy({"-O", "binary", "-j", ".eeprom"}, "prog.elf", "expected-eeprom.bin");
+    bytes flash = read_file("expected-flash.bin");
+    flash.resize(1024, 0xFF);
+    bytes eeprom = read_file("expected-eeprom.bin");
+    eeprom.resize(64, 0xFF);
+    write_file("other.bin", {0x5A, 0xA5});
+    bytes other = {0x5A, 0xA5};
+    other.resize(64, 0xFF);
+
+    const struct {
+        std::vector<std::string> words;
+        std::string eeprom_load;
+        bytes eeprom_after;
+    } cases[] = {
+        {{"program", "prog.elf"}, "\tLoad EEPROM from file \"prog.elf\" ... Ok.\n", eeprom},
+        {{"program", "all.hex"}, "\tLoad EEPROM from file \"all.hex\" ... Ok.\n", eeprom},
+        {{"program", "prog.elf", "other.bin"}, "\tLoad EEPROM from file \"other.bin\" ... Ok.\n",
+         other},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words[1]);
+        const sim_run r = run(c.words);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_NE(r.out.find(c.eeprom_load), std::string::npos) << r.out;
+        EXPECT_EQ(r.err, "");
+        bytes expected = flash;
+        expected.insert(expected.end(), c.eeprom_after.begin(), c.eeprom_after.end());
+        EXPECT_EQ(chip_bytes(), expected);
+    }
+}
+
 TEST_F(toolchain_run_test, a_file_of_one_memorys_data_is_refused_for_the_other)
 {
     build("prog.c", "prog.elf");
