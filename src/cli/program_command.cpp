@@ -33,6 +33,7 @@ struct program_image {
     image_memory which;
     const char* file_name;  // nullptr: none given
     bool from_flash_file;   // the EEPROM part of the flash image's file
+    std::string note;       // what the file held for the other memory, left out
     image_map map;
     uint8_t chip[IMAGE_MAX_SIZE];
     uint16_t adr0;  // the held bytes' window
@@ -40,8 +41,8 @@ struct program_image {
 };
 
 program_image images[] = {
-    {"flash", "Flash", FLASH_MEMORY, IMAGE_FLASH, nullptr, false, {}, {}, 0, 0},
-    {"EEPROM", "EEPROM", EEPROM_MEMORY, IMAGE_EEPROM, nullptr, false, {}, {}, 0, 0},
+    {"flash", "Flash", FLASH_MEMORY, IMAGE_FLASH, nullptr, false, {}, {}, {}, 0, 0},
+    {"EEPROM", "EEPROM", EEPROM_MEMORY, IMAGE_EEPROM, nullptr, false, {}, {}, {}, 0, 0},
 };
 program_image& flash_image = images[0];
 program_image& eeprom_image = images[1];
@@ -80,6 +81,26 @@ bool longer_than_memory(const program_image& image, std::string& reason)
     return true;
 }
 
+// What the file holds for the other memory: a toolchain's whole program
+// gives the EEPROM image too, unless one is named; a named image wins, and
+// the file's part for its memory is noted as left out.
+void take_other_memory(program_image& image)
+{
+    program_image& other = &image == &flash_image ? eeprom_image : flash_image;
+    if (!holds_any(contents.memory[other.which]))
+        return;
+    if (&image == &flash_image && other.file_name == nullptr) {
+        other.file_name = image.file_name;
+        other.from_flash_file = true;
+        other.map = contents.memory[other.which];
+        return;
+    }
+    if (std::string(other.file_name) == image.file_name)
+        return;
+    image.note = std::string("its ") + other.memory_name + " data are left out: the " +
+                 other.memory_name + " image is " + other.file_name;
+}
+
 image_status read_contents(program_image& image, std::string& reason)
 {
     const image_request request = {{FLASH_SIZE, EEPROM_SIZE}, image.which, 0, image.memory.size};
@@ -89,13 +110,7 @@ image_status read_contents(program_image& image, std::string& reason)
     image.map = contents.memory[image.which];
     if (longer_than_memory(image, reason))
         return IMAGE_CANT_READ;
-    // A toolchain's whole program gives the EEPROM image too, unless one is named.
-    const image_map& eeprom = contents.memory[IMAGE_EEPROM];
-    if (&image == &flash_image && eeprom_image.file_name == nullptr && holds_any(eeprom)) {
-        eeprom_image.file_name = image.file_name;
-        eeprom_image.from_flash_file = true;
-        eeprom_image.map = eeprom;
-    }
+    take_other_memory(image);
     return IMAGE_OK;
 }
 
@@ -124,6 +139,8 @@ bool load_image(program_image& image, const char* group)
         return false;
     }
     result_line(0);
+    if (!image.note.empty())
+        report_reason(std::string(image.file_name) + ": " + image.note);
     return true;
 }
 

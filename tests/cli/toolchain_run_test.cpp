@@ -133,18 +133,20 @@ TEST_F(toolchain_run_test, program_takes_a_whole_programs_eeprom_from_its_file)
         std::vector<std::string> words;
         std::string eeprom_load;
         bytes eeprom_after;
+        std::string err;
     } cases[] = {
-        {{"program", "prog.elf"}, "\tLoad EEPROM from file \"prog.elf\" ... Ok.\n", eeprom},
-        {{"program", "all.hex"}, "\tLoad EEPROM from file \"all.hex\" ... Ok.\n", eeprom},
+        {{"program", "prog.elf"}, "\tLoad EEPROM from file \"prog.elf\" ... Ok.\n", eeprom, ""},
+        {{"program", "all.hex"}, "\tLoad EEPROM from file \"all.hex\" ... Ok.\n", eeprom, ""},
         {{"program", "prog.elf", "other.bin"}, "\tLoad EEPROM from file \"other.bin\" ... Ok.\n",
-         other},
+         other,
+         "lpt1200-sim: prog.elf: its EEPROM data are left out: the EEPROM image is other.bin\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.words[1]);
         const sim_run r = run(c.words);
         EXPECT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_NE(r.out.find(c.eeprom_load), std::string::npos) << r.out;
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.err, c.err);
         bytes expected = flash;
         expected.insert(expected.end(), c.eeprom_after.begin(), c.eeprom_after.end());
         EXPECT_EQ(chip_bytes(), expected);
