@@ -11,22 +11,22 @@
 // Sized by its rows, so that a row too few or too many is an error here
 // instead of a zero row at the end.
 const cmd_entry command_table[] = {
-    {"erase", 2, 0, CMD_ERASE_CHIP, NO_MEMORY, 0},
-    {"ec", 2, 0, CMD_ERASE_CHIP, NO_MEMORY, 0},
-    {"ef", 2, 0, CMD_ERASE_EF, EEPROM_MEMORY, EEPROM_SIZE},
-    {"ee", 2, 0, CMD_ERASE_EEPROM, EEPROM_MEMORY, EEPROM_SIZE},
-    {"wf", 2, 1, CMD_WRITE_FLASH, FLASH_MEMORY, FLASH_SIZE},
-    {"we", 2, 1, CMD_WRITE_EEPROM, EEPROM_MEMORY, EEPROM_SIZE},
-    {"rf", 2, 1, CMD_READ_FLASH, FLASH_MEMORY, FLASH_SIZE},
-    {"re", 2, 1, CMD_READ_EEPROM, EEPROM_MEMORY, EEPROM_SIZE},
-    {"vf", 2, 1, CMD_VERIFY_FLASH, FLASH_MEMORY, FLASH_SIZE},
-    {"ve", 2, 1, CMD_VERIFY_EEPROM, EEPROM_MEMORY, EEPROM_SIZE},
-    {"lw", 2, 0, CMD_LOCK_WRITE, NO_MEMORY, 0},
-    {"lr", 2, 0, CMD_LOCK_READ_WRITE, NO_MEMORY, 0},
-    {"sign", 1, 0, CMD_SIGNATURE, NO_MEMORY, 0},
-    {"check", 1, 0, CMD_CHECK, NO_MEMORY, 0},
-    {"rst", 2, 0, CMD_RESET, NO_MEMORY, 0},
-    {"program", 2, 1, CMD_PROGRAM, NO_MEMORY, 0, 1, true},
+    {"erase", 2, 0, CMD_ERASE_CHIP, MEMORY_NONE, MEMORY_NONE},
+    {"ec", 2, 0, CMD_ERASE_CHIP, MEMORY_NONE, MEMORY_NONE},
+    {"ef", 2, 0, CMD_ERASE_EF, MEMORY_EEPROM, MEMORY_EEPROM},
+    {"ee", 2, 0, CMD_ERASE_EEPROM, MEMORY_EEPROM, MEMORY_EEPROM},
+    {"wf", 2, 1, CMD_WRITE_FLASH, MEMORY_FLASH, MEMORY_FLASH},
+    {"we", 2, 1, CMD_WRITE_EEPROM, MEMORY_EEPROM, MEMORY_EEPROM},
+    {"rf", 2, 1, CMD_READ_FLASH, MEMORY_FLASH, MEMORY_FLASH},
+    {"re", 2, 1, CMD_READ_EEPROM, MEMORY_EEPROM, MEMORY_EEPROM},
+    {"vf", 2, 1, CMD_VERIFY_FLASH, MEMORY_FLASH, MEMORY_FLASH},
+    {"ve", 2, 1, CMD_VERIFY_EEPROM, MEMORY_EEPROM, MEMORY_EEPROM},
+    {"lw", 2, 0, CMD_LOCK_WRITE, MEMORY_NONE, MEMORY_NONE},
+    {"lr", 2, 0, CMD_LOCK_READ_WRITE, MEMORY_NONE, MEMORY_NONE},
+    {"sign", 1, 0, CMD_SIGNATURE, MEMORY_NONE, MEMORY_NONE},
+    {"check", 1, 0, CMD_CHECK, MEMORY_NONE, MEMORY_NONE},
+    {"rst", 2, 0, CMD_RESET, MEMORY_NONE, MEMORY_NONE},
+    {"program", 2, 1, CMD_PROGRAM, MEMORY_NONE, MEMORY_NONE, 1, true},
 };
 static_assert(std::size(command_table) == COMMAND_COUNT, "a row for every command");
 
@@ -85,13 +85,14 @@ cmd_code lookup(std::span<char* const> words)
     cmd_request.file_name = args == 1 ? words[1] : nullptr;
     cmd_request.optional_file_name =
         entry->optional_files == 1 && words.size() > 1 + args ? words[1 + args] : nullptr;
-    cmd_request.memory = entry->memory;
-    if (entry->bound == 0)
+    cmd_request.memory = part_memory(entry->memory);
+    const uint16_t bound = part_memory(entry->bound).size;
+    if (bound == 0)
         return entry->code;
     cmd_request.adr0 = words.size() > 1 + args ? low_16(words[1 + args]) : 0;
-    if (cmd_request.adr0 > entry->bound - 1)
+    if (cmd_request.adr0 > bound - 1)
         return CMD_RANGE_ERROR;
-    cmd_request.num = static_cast<uint16_t>(entry->bound - cmd_request.adr0);
+    cmd_request.num = static_cast<uint16_t>(bound - cmd_request.adr0);
     if (words.size() > 2 + args) {
         const uint16_t v = low_16(words[2 + args]);
         if (v < cmd_request.num)

@@ -27,15 +27,16 @@ enum cmd_code : int {
     CMD_RANGE_ERROR = 21,
 };
 
-// A row per command word: the memory its addresses are in and the bound
-// they keep below, so that a command or a part is a row more, not a case.
+// A row per command word: the memory its addresses are in and the memory
+// whose size they keep below, both the part's, so that a command or a part
+// is a row more, not a case.
 struct cmd_entry {
     const char* keyword;
     unsigned match_len;
     unsigned file_args;
     cmd_code code;
-    chip_memory memory;  // NO_MEMORY: the command names none
-    uint16_t bound;      // 0: the command has no address range
+    memory_name memory;  // MEMORY_NONE: the command names none
+    memory_name bound;   // MEMORY_NONE: the command has no address range
     unsigned optional_files = 0;  // file words that may follow those it needs (0 or 1)
     // The exit status is the result's with or without --strict, and a usage
     // error's 2.
@@ -47,7 +48,7 @@ extern const cmd_entry command_table[COMMAND_COUNT];
 
 struct cmd_request_record {
     cmd_code code;
-    chip_memory memory;     // the row's
+    chip_memory memory;     // the row's, the part's size
     const char* file_name;  // nullptr when the command takes no file
     uint16_t adr0;
     uint16_t num;

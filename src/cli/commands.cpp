@@ -15,16 +15,17 @@
 #include "cli/reason.hpp"
 #include "device/chip_ops.hpp"
 #include "device/memory.hpp"
+#include "device/parts.hpp"
 #include "image/held_runs.hpp"
 #include "image/image.hpp"
 #include "pc/text.hpp"
 
-static_assert(IMAGE_MAX_SIZE == FLASH_SIZE, "an image map holds the whole flash");
-static_assert(ISP_SIGNATURE_BYTES <= FLASH_SIZE, "the signature is read into data_buf");
+static_assert(IMAGE_MAX_SIZE == PART_MAX_MEMORY, "an image map holds the largest memory");
+static_assert(ISP_SIGNATURE_BYTES <= PART_MAX_MEMORY, "the signature is read into data_buf");
 
 namespace {
 
-// FLASH_SIZE bytes each once allocated.
+// PART_MAX_MEMORY bytes each once allocated.
 std::span<uint8_t> data_buf;
 std::span<uint8_t> verify_buf;
 // The file of wf, we, vf and ve, by address, and what it held for the other
@@ -146,7 +147,7 @@ void read_command()
     }
 }
 
-// The chip line. True when the AT90S1200 answered; else the reason is told.
+// The chip line. True when the run's part answered; else the reason is told.
 bool signature_line()
 {
     const int rc = read_signature(data_buf.first<ISP_SIGNATURE_BYTES>());
@@ -156,7 +157,7 @@ bool signature_line()
         report_transfer_failure();
         return false;
     }
-    if (is_at90s1200(data_buf))
+    if (part_signature_is(*device_part, data_buf))
         return true;
     report_reason(foreign_signature(data_buf));
     return false;
@@ -168,14 +169,17 @@ void signature_command()
         note_result(RESULT_FAILED);
 }
 
-// A blank check of a socket where no AT90S1200 answers is no blank check.
+// A blank check of a socket where the run's part does not answer is no
+// blank check.
 void check_command()
 {
     const bool chip = signature_line();
     std::printf("\n\tCheck memory ... ");
-    const block_status flash = read_block(data_buf.first(FLASH_SIZE), 0, REGION_FLASH);
+    const block_status flash =
+        read_block(data_buf.first(part_memory(MEMORY_FLASH).size), 0, REGION_FLASH);
     std::printf("Flash: %s", flash == 0 && chip ? "Ok, " : "Error, ");
-    const block_status eeprom = read_block(data_buf.first(EEPROM_SIZE), 0, REGION_EEPROM);
+    const block_status eeprom =
+        read_block(data_buf.first(part_memory(MEMORY_EEPROM).size), 0, REGION_EEPROM);
     std::printf("EEPROM: %s\n", eeprom == 0 && chip ? "Ok." : "Error.");
     if (flash == BLOCK_READ_FAILED || eeprom == BLOCK_READ_FAILED) {
         note_result(RESULT_FAILED);
@@ -262,16 +266,17 @@ void open_output()
 }
 
 // Buffers start cleared, so no line ever shows memory that was not read.
+// They are sized for the largest part, whichever the run programs.
 void allocate_buffers()
 {
-    auto* const data = static_cast<uint8_t*>(std::calloc(FLASH_SIZE, 1));
-    auto* const verify = static_cast<uint8_t*>(std::calloc(FLASH_SIZE, 1));
+    auto* const data = static_cast<uint8_t*>(std::calloc(PART_MAX_MEMORY, 1));
+    auto* const verify = static_cast<uint8_t*>(std::calloc(PART_MAX_MEMORY, 1));
     if (data == nullptr || verify == nullptr) {
         std::printf("\n\tError: memory allocation\n");
         run_exit(1);
     }
-    data_buf = {data, FLASH_SIZE};
-    verify_buf = {verify, FLASH_SIZE};
+    data_buf = {data, PART_MAX_MEMORY};
+    verify_buf = {verify, PART_MAX_MEMORY};
 }
 
 void perform_command()

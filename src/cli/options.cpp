@@ -1,6 +1,6 @@
-// The shared options (--sck-delay, --force, --strict, --supply, --help, --version),
-// the parser both programs use for their options and the help text built
-// from the same tables.
+// The shared options (--part, --sck-delay, --force, --strict, --supply,
+// --help, --version), the parser both programs use for their options and the
+// help text built from the same tables.
 #include "cli/options.hpp"
 
 #include <algorithm>
@@ -87,13 +87,34 @@ int set_supply(const std::string& value, std::string& error)
     return option_supply("--supply", value, front_options.supply_mv, error);
 }
 
+int set_part(const std::string& value, std::string& error)
+{
+    std::string name = value;
+    lower_case(name.data());
+    front_options.part_auto = name == "auto";
+    front_options.part_list = name == "?";
+    if (front_options.part_auto || front_options.part_list)
+        return 0;
+    const part_row* part = part_by_name(name);
+    if (part == nullptr) {
+        error = "--part: '" + value + "' is no part this programmer knows (--part ? lists them)";
+        return 1;
+    }
+    front_options.part = part;
+    return 0;
+}
+
 constexpr option_row shared_rows[] = {
+    {"--part", "NAME",
+     "the part in the socket (default at90s1200; --part ? lists them);\n"
+     "auto: the part whose signature the chip gives",
+     set_part},
     {"--sck-delay", "US",
      "wait at least US microseconds before and after each edge of SCK,\n"
      "0 to 1000000 (default 0); a chip on a slow clock needs it",
      set_sck_delay},
     {"--force", nullptr,
-     "program: go on past a signature that is not the AT90S1200's (an erase\n"
+     "program: go on past a signature that is not the part's (an erase\n"
      "recovers a chip locked for reading)",
      set_force},
     {"--strict", nullptr,
@@ -203,6 +224,15 @@ void options_help(const char* head, std::span<const option_row> own, char** argv
         print_row(stdout, row);
     std::printf("  %-*s%s\n\n", HELP_COLUMN - 2, "--", "ends the options");
     print_usage(argv);
+}
+
+void options_list_parts()
+{
+    std::printf("PART        SIGNATURE  FLASH  EEPROM\n");
+    for (const part_row& part : part_table)
+        std::printf("%-10s  %s  %5u  %6u%s\n", part.name, bytes_text(part.signature).c_str(),
+                    unsigned{part.flash_size()}, unsigned{part.eeprom_size()},
+                    &part == &default_part() ? "  (default)" : "");
 }
 
 void options_version(std::FILE* out, const char* program)

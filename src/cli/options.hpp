@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+#include "device/parts.hpp"
+
 // One option. A row without a name is a heading in the help text.
 struct option_row {
     const char* name;        // "--chip"
@@ -24,6 +26,9 @@ struct front_options_record {
     bool strict = false;        // a result that is not success ends with a status of its own
     bool force = false;         // program goes on past a signature that is not the part's
     uint32_t supply_mv = 5000;  // the chip's supply voltage, which sets the waits it is given
+    const part_row* part = &default_part();  // the part in the socket
+    bool part_auto = false;  // the part is the one whose signature the chip gives
+    bool part_list = false;  // --part ?: the table of parts, and nothing else
 };
 
 extern front_options_record front_options;
@@ -43,6 +48,9 @@ int options_parse(int argc, char** argv, std::span<const option_row> own, int& f
 // The help on stdout: `head`, the option lines of `own` and then of the
 // shared rows, and then the commands as the usage text gives them.
 void options_help(const char* head, std::span<const option_row> own, char** argv);
+
+// The part table on stdout, one line a part.
+void options_list_parts();
 
 // "NAME VERSION", one line.
 void options_version(std::FILE* out, const char* program);

@@ -10,6 +10,7 @@
 #include "image/held_runs.hpp"
 #include "link/port_lines.hpp"
 #include "link/time_base.hpp"
+#include "device/parts.hpp"
 #include "pc/text.hpp"
 
 namespace {
@@ -71,15 +72,14 @@ void load_failure(image_status status, const char* file_name, const std::string&
 
 std::string signature_text(std::span<const uint8_t> signature)
 {
-    return hex_text(signature[0], 2) + " " + hex_text(signature[1], 2) + " " +
-           hex_text(signature[2], 2);
+    return bytes_text(signature.first(PART_SIGNATURE_BYTES));
 }
 
 std::string foreign_signature(std::span<const uint8_t> signature)
 {
     const std::string read = signature_text(signature);
-    const std::string text = "the signature " + read + " is not the AT90S1200's (" +
-                             signature_text(AT90S1200_SIGNATURE) + ")";
+    const std::string text = "the signature " + read + " is not the " + device_part->title + "'s (" +
+                             bytes_text(device_part->signature) + ")";
     if (read == "FF FF FF")
         return text + ": no chip answers (the socket is empty, the chip has no power or no clock, "
                       "or its clock is too slow for the SCK timing: see --sck-delay)";
@@ -88,6 +88,8 @@ std::string foreign_signature(std::span<const uint8_t> signature)
     // A read-locked chip echoes each instruction's address byte, the index.
     if (read == "00 01 02")
         return text + ": the chip is read-locked (erase unlocks it)";
+    if (const part_row* other = part_by_signature(signature))
+        return text + ": an " + other->title + " (--part " + other->name + ")";
     return text + ": another part";
 }
 

@@ -1,5 +1,5 @@
 // Nothing is sent to the chip until both images are loaded and judged, and
-// nothing is erased until the chip has answered as an AT90S1200 (or --force
+// nothing is erased until the chip has answered as the run's part (or --force
 // says to go on: an erase is how a chip locked for reading comes back). A
 // written byte's confirming read is its verify; the bytes the writes skipped
 // are read after them, so no byte is read twice.
@@ -18,6 +18,7 @@
 #include "cli/reason.hpp"
 #include "device/chip_ops.hpp"
 #include "device/memory.hpp"
+#include "device/parts.hpp"
 #include "device/polling.hpp"
 #include "image/held_runs.hpp"
 #include "image/image.hpp"
@@ -29,7 +30,7 @@ namespace {
 struct program_image {
     const char* memory_name;  // in the load line and the reasons
     const char* line_name;    // at the start of the write and verify lines
-    chip_memory memory;
+    ::memory_name memory;  // of the run's part
     image_memory which;
     const char* file_name;  // nullptr: none given
     bool from_flash_file;   // the EEPROM part of the flash image's file
@@ -41,8 +42,8 @@ struct program_image {
 };
 
 program_image images[] = {
-    {"flash", "Flash", FLASH_MEMORY, IMAGE_FLASH, nullptr, false, {}, {}, {}, 0, 0},
-    {"EEPROM", "EEPROM", EEPROM_MEMORY, IMAGE_EEPROM, nullptr, false, {}, {}, {}, 0, 0},
+    {"flash", "Flash", MEMORY_FLASH, IMAGE_FLASH, nullptr, false, {}, {}, {}, 0, 0},
+    {"EEPROM", "EEPROM", MEMORY_EEPROM, IMAGE_EEPROM, nullptr, false, {}, {}, {}, 0, 0},
 };
 program_image& flash_image = images[0];
 program_image& eeprom_image = images[1];
@@ -50,17 +51,19 @@ program_image& eeprom_image = images[1];
 // What the file last read holds for both memories.
 image_contents contents;
 
+chip_memory memory_of(const program_image& image) { return part_memory(image.memory); }
+
 std::span<const uint8_t> bytes_of(const program_image& image)
 {
-    return {image.map.bytes, image.memory.size};
+    return {image.map.bytes, memory_of(image).size};
 }
 
 std::span<const bool> held_of(const program_image& image)
 {
-    return {image.map.held, image.memory.size};
+    return {image.map.held, memory_of(image).size};
 }
 
-std::span<uint8_t> chip_of(program_image& image) { return {image.chip, image.memory.size}; }
+std::span<uint8_t> chip_of(program_image& image) { return {image.chip, memory_of(image).size}; }
 
 bool holds_any(const image_map& map)
 {
@@ -74,10 +77,10 @@ bool longer_than_memory(const program_image& image, std::string& reason)
 {
     std::error_code error;
     const auto length = std::filesystem::file_size(image.file_name, error);
-    if (contents.format != IMAGE_RAW || error || length <= image.memory.size)
+    if (contents.format != IMAGE_RAW || error || length <= memory_of(image).size)
         return false;
     reason = "it holds " + std::to_string(length) + " bytes, more than the " +
-             image.memory_name + "'s " + std::to_string(image.memory.size);
+             image.memory_name + "'s " + std::to_string(memory_of(image).size);
     return true;
 }
 
@@ -103,7 +106,7 @@ void take_other_memory(program_image& image)
 
 image_status read_contents(program_image& image, std::string& reason)
 {
-    const image_request request = {{FLASH_SIZE, EEPROM_SIZE}, image.which, 0, image.memory.size};
+    const image_request request = {{part_memory(MEMORY_FLASH).size, part_memory(MEMORY_EEPROM).size}, image.which, 0, memory_of(image).size};
     const image_status status = image_read(image.file_name, request, contents, reason);
     if (status != IMAGE_OK)
         return status;
@@ -120,7 +123,7 @@ image_status load_contents(program_image& image, std::string& reason)
     if (status != IMAGE_OK)
         return status;
     image.adr0 = 0;
-    image.num = image.memory.size;
+    image.num = memory_of(image).size;
     narrow_to_held(image.map, image.adr0, image.num);
     if (image.num == 0) {
         reason = std::string("it holds no byte for the ") + image.memory_name;
@@ -149,8 +152,8 @@ bool signature_accepted()
 {
     uint8_t read[ISP_SIGNATURE_BYTES] = {};
     const int rc = read_signature(read);
-    const std::span<const uint8_t> signature(read, AT90S1200_SIGNATURE.size());
-    const bool part = rc == 0 && is_at90s1200(signature);
+    const std::span<const uint8_t> signature(read, PART_SIGNATURE_BYTES);
+    const bool part = rc == 0 && part_signature_is(*device_part, signature);
     chip_line(signature, rc, part ? 0 : 1);
     if (rc != 0) {
         report_transfer_failure();
@@ -168,7 +171,7 @@ bool write_image(program_image& image, const char* group)
 {
     std::printf("%s\t%s write: adr0=%d, num=%d ... ", group, image.line_name, image.adr0, image.num);
     const polled_range r =
-        write_polled_range(bytes_of(image), held_of(image), 0, image.memory.region, chip_of(image));
+        write_polled_range(bytes_of(image), held_of(image), 0, memory_of(image).region, chip_of(image));
     result_line(r.status == POLL_WRITTEN ? 0 : 1);
     if (r.status == POLL_TRANSFER_FAILED)
         report_transfer_failure();
@@ -183,7 +186,7 @@ bool write_image(program_image& image, const char* group)
 bool verify_image(program_image& image, const char* group)
 {
     std::printf("%s\t%s verify: adr0=%d, num=%d ... ", group, image.line_name, image.adr0, image.num);
-    if (read_skipped_range(bytes_of(image), held_of(image), 0, image.memory.region,
+    if (read_skipped_range(bytes_of(image), held_of(image), 0, memory_of(image).region,
                            chip_of(image)) != 0) {
         result_line(1);
         report_transfer_failure();

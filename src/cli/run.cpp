@@ -16,18 +16,24 @@
 #include "cli/port_select.hpp"
 #include "cli/reason.hpp"
 #include "cli/word_notes.hpp"
+#include "device/chip_ops.hpp"
+#include "device/parts.hpp"
 #include "device/programming.hpp"
 #include "device/waits.hpp"
 #include "link/spi.hpp"
+#include "link/port_lines.hpp"
 #include "link/time_base.hpp"
 #include "pc/pc.hpp"
+#include "pc/text.hpp"
 
 namespace {
 
 // Keywords and numbers are matched lower-cased, but a file is opened under
 // the name as typed: on a case-sensitive file system the lower-cased name is
 // another file.
-void parse_words(int argc, char** argv, const std::vector<std::string>& typed)
+// The bounds are the part's (device_part). With `note`, the words read in
+// part are told.
+void parse_words(int argc, char** argv, const std::vector<std::string>& typed, bool note)
 {
     const auto first = std::min(static_cast<size_t>(command_word_index(argv)), typed.size());
     const std::span<char* const> words(argv, static_cast<size_t>(argc));
@@ -37,7 +43,46 @@ void parse_words(int argc, char** argv, const std::vector<std::string>& typed)
         if (cmd_request.optional_file_name != nullptr)
             cmd_request.optional_file_name = typed[first + 2].c_str();
     }
-    note_words_read_in_part(words.subspan(first), std::span(typed).subspan(first));
+    if (note)
+        note_words_read_in_part(words.subspan(first), std::span(typed).subspan(first));
+}
+
+// Entry that failed ends the run, the lines as the failure left them.
+void entry_failed(entry_status status)
+{
+    std::printf("\n\tInit error\n");
+    if (status == ENTRY_NO_CLOCK) {
+        report_sck_silent("no adapter answered there");
+    } else {
+        report_reason("no 0x53 echo after " + std::to_string(ENABLE_ATTEMPTS) +
+                      " attempts: the last Programming Enable came back as " +
+                      bytes_text(isp_frame.rx) + "; no " + device_part->name +
+                      " answers in step on the port at 0x" + hex_text(lpt_port.data_addr, 4));
+    }
+    run_exit(1);
+}
+
+// --part auto: the row whose signature the chip gives, else the run ends
+// with the chip released as it was found.
+void choose_part_by_signature()
+{
+    uint8_t signature[ISP_SIGNATURE_BYTES] = {};
+    if (read_signature(signature) != 0) {
+        std::printf("\n\tInit error\n");
+        report_transfer_failure();
+        run_exit(1);
+    }
+    const part_row* part = part_by_signature(signature);
+    if (part == nullptr) {
+        std::printf("\n\tError: unknown part\n");
+        report_reason("--part auto: the signature " +
+                      bytes_text(std::span(signature).first(PART_SIGNATURE_BYTES)) +
+                      " is no part this programmer knows (--part ? lists them)");
+        leave_programming();
+        run_exit(1);
+    }
+    device_part = part;
+    device_waits_for_supply(front_options.supply_mv);
 }
 
 // A command whose status is its result has it so on every way out, a port
@@ -68,19 +113,25 @@ void lpt1200_main(int argc, char** argv)
         std::exit(told(front_options.strict && argv[1][0] != '?' ? RESULT_FAILED : 0));
     // Read before the chip is touched, so that an output that cannot take
     // the data ends the run at once; a syntax or range error is still told
-    // in programming mode, as it always was.
-    parse_words(argc, argv, typed);
+    // in programming mode, as it always was. --part auto reads them with the
+    // largest part's bounds until the signature says which part it is, and
+    // enters as the default part does, echo or none.
+    device_part = front_options.part_auto ? &largest_part() : front_options.part;
+    parse_words(argc, argv, typed, true);
     open_output();
+    device_part = front_options.part;
     tb_install();
     spi_defaults();
     spi_sck_delay(ticks_for_us(front_options.sck_delay_us));
     device_waits_for_supply(front_options.supply_mv);
     // From entry on, a signal holds the chip in reset.
     vector_set(INT_CTRL_BREAK, hold_in_reset);
-    if (enter_programming() != 0) {
-        std::printf("\n\tInit error\n");
-        report_sck_silent("no adapter answered there");
-        run_exit(1);
+    const entry_status entry = enter_programming();
+    if (entry != ENTRY_OK)
+        entry_failed(entry);
+    if (front_options.part_auto) {
+        choose_part_by_signature();
+        parse_words(argc, argv, typed, false);
     }
     allocate_buffers();
     perform_command();

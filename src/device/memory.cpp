@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "device/instructions.hpp"
+#include "device/parts.hpp"
 #include "link/spi.hpp"
 
 block_progress_fn memory_progress = nullptr;
@@ -62,6 +63,19 @@ void memory_tell_progress(block_kind kind, unsigned done, unsigned total)
 {
     if (memory_progress != nullptr)
         memory_progress(kind, done, total);
+}
+
+chip_memory part_memory(memory_name name)
+{
+    switch (name) {
+    case MEMORY_FLASH:
+        return {REGION_FLASH, device_part->flash_size()};
+    case MEMORY_EEPROM:
+        return {REGION_EEPROM, device_part->eeprom_size()};
+    case MEMORY_NONE:
+        break;
+    }
+    return NO_MEMORY;
 }
 
 int write_byte(uint16_t address, uint8_t value, uint8_t region)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 
+// The default part's memories; a run's are its part's (part_memory).
 constexpr uint16_t FLASH_SIZE = 1024;
 constexpr uint16_t EEPROM_SIZE = 64;
 constexpr uint8_t REGION_FLASH = 0x00;
@@ -15,9 +16,11 @@ struct chip_memory {
     uint8_t region;
     uint16_t size;
 };
-constexpr chip_memory FLASH_MEMORY = {REGION_FLASH, FLASH_SIZE};
-constexpr chip_memory EEPROM_MEMORY = {REGION_EEPROM, EEPROM_SIZE};
 constexpr chip_memory NO_MEMORY = {REGION_FLASH, 0};
+
+enum memory_name { MEMORY_NONE, MEMORY_FLASH, MEMORY_EEPROM };
+// The memory `name` of the part the run programs; NO_MEMORY for MEMORY_NONE.
+chip_memory part_memory(memory_name name);
 // What an erased byte of either memory reads.
 constexpr uint8_t ERASED_BYTE = 0xFF;
 

@@ -1,6 +1,6 @@
 // While a write is under way, reading the byte being programmed gives what
-// the chip shows while busy: 0xFF for flash, so any other value is the
-// chip's answer once done. EEPROM shows P1 while it erases the byte, then P2,
+// the chip shows while busy: for flash the part's busy value (0xFF on the
+// AT90S1200), so any other value is the chip's answer once done. EEPROM shows P1 while it erases the byte, then P2,
 // values the datasheet does not fix for every part: its reads count only
 // when they show the byte, and the bytes most likely to be P1 or P2 (0x00
 // and 0xFF) are read once, after the longest write cycle. Whatever a read
@@ -12,6 +12,7 @@
 
 #include "device/chip_ops.hpp"
 #include "device/memory.hpp"
+#include "device/parts.hpp"
 #include "device/programming.hpp"
 #include "device/waits.hpp"
 #include "link/port_lines.hpp"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr uint8_t FLASH_BUSY = 0xFF;
 constexpr uint8_t EEPROM_LIKELY_P1 = 0x00;
 constexpr uint8_t EEPROM_LIKELY_P2 = 0xFF;
 
@@ -34,7 +34,7 @@ constexpr uint32_t RESET_PULSE_US = 100;
 bool pollable(uint8_t value, uint8_t region)
 {
     if (region == REGION_FLASH)
-        return value != FLASH_BUSY;
+        return value != device_part->flash_busy;
     return value != EEPROM_LIKELY_P1 && value != EEPROM_LIKELY_P2;
 }
 
@@ -101,10 +101,10 @@ poll_status write_polled(uint16_t address, uint8_t value, uint8_t region, uint8_
             return POLL_TRANSFER_FAILED;
         if (read_back == value)
             return POLL_WRITTEN;
-        if (region == REGION_FLASH && read_back != FLASH_BUSY)
+        if (region == REGION_FLASH && read_back != device_part->flash_busy)
             return POLL_DIFFERENT;
         if (last)
-            return read_back == FLASH_BUSY ? POLL_NEVER : POLL_DIFFERENT;
+            return read_back == device_part->flash_busy ? POLL_NEVER : POLL_DIFFERENT;
     }
 }
 

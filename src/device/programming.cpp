@@ -1,5 +1,9 @@
 // The chip enters programming mode when Programming Enable arrives with RESET
-// held low; the answer is not examined, only the clock's read-back can fail.
+// held low. A part that echoes says it is in step by answering byte 1 (0x53)
+// while it takes byte 2; where it does not, a positive pulse on SCK moves its
+// framing on by a bit and Programming Enable goes again, as its datasheet's
+// algorithm has it. The AT90S1200 echoes nothing: its answer is not
+// examined, and only the clock's read-back can fail its entry.
 // A run cut short by a signal (Ctrl-Break, INT 23h, whose handler the run
 // sequence points at hold_in_reset before entry) holds the chip in reset
 // instead of releasing it: its memory may be half written, and the
@@ -8,6 +12,7 @@
 #include "device/programming.hpp"
 
 #include "device/instructions.hpp"
+#include "device/parts.hpp"
 #include "link/port_lines.hpp"
 #include "link/spi.hpp"
 #include "link/time_base.hpp"
@@ -23,17 +28,31 @@ void entry_levels(uint8_t data)
     data_lines(data, 0xFF);
 }
 
+// Byte 2 of the answer is the chip's copy of byte 1 when it is in step.
+bool echoed() { return isp_frame.rx[2] == ISP_PROGRAMMING_ENABLE.byte1; }
+
 }  // namespace
 
 void hold_in_reset() { entry_levels(static_cast<uint8_t>(ADAPTER_WIRING.entry_data & ~ADAPTER_WIRING.reset)); }
 
-int enter_programming()
+entry_status enter_programming()
 {
     entry_levels(ADAPTER_WIRING.entry_data);
     tb_wait(TICKS_100MS);
     data_lines(0x00, ADAPTER_WIRING.reset);
     tb_wait(TICKS_100MS);
-    return programming_enable();
+    if (programming_enable() != 0)
+        return ENTRY_NO_CLOCK;
+    if (!device_part->echoes_enable)
+        return ENTRY_OK;
+    for (unsigned attempt = 1; !echoed(); ++attempt) {
+        if (attempt == ENABLE_ATTEMPTS)
+            return ENTRY_NO_ECHO;
+        // One clock pulse, MOSI left as it is.
+        if (spi_transfer({}, {}, 1) != 0 || programming_enable() != 0)
+            return ENTRY_NO_CLOCK;
+    }
+    return ENTRY_OK;
 }
 
 int programming_enable()

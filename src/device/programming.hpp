@@ -8,7 +8,19 @@
 // D1 to D3 low, D4 to D7 high.
 void hold_in_reset();
 
-[[nodiscard]] int enter_programming();
+// What entry came to.
+enum entry_status : int {
+    ENTRY_OK = 0,
+    ENTRY_NO_CLOCK = 1,  // SCK did not read back high
+    ENTRY_NO_ECHO = 2,   // the part echoes 0x53, and it did not in ENABLE_ATTEMPTS
+};
+// How many Programming Enables a part that echoes is sent before entry
+// gives up, a positive pulse on SCK between each two.
+constexpr unsigned ENABLE_ATTEMPTS = 32;
+
+// For the run's part (device_part): on a part that echoes, the answer
+// Programming Enable last gave stays in isp_frame.rx.
+[[nodiscard]] entry_status enter_programming();
 [[nodiscard]] int programming_enable();
 void reset_pulse(uint32_t duration);
 void leave_programming();

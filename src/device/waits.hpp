@@ -18,10 +18,10 @@ ticks device_wait_covering(uint32_t us);
 // The waits of a chip at 5 V until device_waits_for_supply sets others.
 extern device_waits_record device_waits;
 
-// The datasheet's least waits for a chip at `supply_mv`, taken for the next
-// lower voltage it tabulates (below 3.2 V, those figures carried on to
-// 2.7 V), in whole ticks rounded up and one more; after Chip Erase never
-// less than TICKS_10MS.
+// The least waits of the run's part (device_part) at `supply_mv`, taken for
+// the next lower voltage its row holds (below the lowest, the lowest's), in
+// whole ticks rounded up and one more; after Chip Erase never less than
+// TICKS_10MS.
 void device_waits_for_supply(uint32_t supply_mv);
 
 // The waits of the lowest supply, 2.7 V: the longest any chip may need,

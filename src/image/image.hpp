@@ -11,9 +11,9 @@
 #include <string>
 
 constexpr uint8_t IMAGE_FILL = 0xFF;
-// The largest memory an image is for, the flash; the run sequence holds the
-// two to one size.
-constexpr uint16_t IMAGE_MAX_SIZE = 1024;
+// The largest memory an image is for, the largest part's flash; the run
+// sequence holds the two to one size.
+constexpr uint16_t IMAGE_MAX_SIZE = 8192;
 
 // What a file gives for one memory, by address: the bytes it holds, and which
 // they are. Every other byte is IMAGE_FILL and not held.

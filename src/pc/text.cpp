@@ -9,6 +9,17 @@ std::string hex_text(unsigned long value, int digits)
     return text;
 }
 
+std::string bytes_text(std::span<const uint8_t> bytes)
+{
+    std::string text;
+    for (const uint8_t byte : bytes) {
+        if (!text.empty())
+            text += ' ';
+        text += hex_text(byte, 2);
+    }
+    return text;
+}
+
 int digit_value(char c)
 {
     if (c >= '0' && c <= '9')

@@ -82,6 +82,10 @@ void parse_launch(int argc, char** argv)
         options_version(stdout, "lpt1200");
         std::exit(0);
     }
+    if (front_options.part_list) {
+        options_list_parts();
+        std::exit(0);
+    }
     run.words = program_words(argc, argv, first);
 }
 

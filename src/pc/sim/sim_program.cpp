@@ -118,6 +118,10 @@ void sim_program(int argc, char** argv, void (*adjust)(sim_options&))
         options_version(stdout, "lpt1200-sim");
         std::exit(0);
     }
+    if (front_options.part_list) {
+        options_list_parts();
+        std::exit(0);
+    }
     load_chip();
     open_trace();
     run.log = std::make_unique<event_log>(run.options.log ? stderr : nullptr);

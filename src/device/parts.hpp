@@ -1,0 +1,58 @@
+// The parts this programmer knows, one row each: the AVRs that program the
+// AT90S1200's way, a byte per instruction with the same serial instruction
+// set, differing in their signature, their memories' sizes, the waits their
+// write and erase cycles need, what data polling reads while a flash byte is
+// written and whether Programming Enable echoes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+// The least waits a part needs at supplies from `from_mv` up to the row
+// above; the last row holds below it too.
+struct part_supply_waits {
+    uint32_t from_mv;
+    uint32_t write_us;  // after a byte of flash or EEPROM, or the lock bits
+    uint32_t erase_us;  // after Chip Erase
+};
+
+constexpr unsigned PART_SIGNATURE_BYTES = 3;
+using part_signature = std::array<uint8_t, PART_SIGNATURE_BYTES>;
+
+struct part_row {
+    const char* name;   // as --part takes it, lower case
+    const char* title;  // as messages name it
+    part_signature signature;
+    // The instructions' address fields: flash by word, EEPROM by byte.
+    unsigned flash_word_bits;
+    unsigned eeprom_address_bits;
+    // The chip answers byte 1 of Programming Enable (0x53) while it takes
+    // byte 2, when it is in step with the clock.
+    bool echoes_enable;
+    // What a read of the flash byte being written gives until it is done.
+    uint8_t flash_busy;
+    std::span<const part_supply_waits> waits;  // highest supply first
+
+    constexpr uint16_t flash_size() const { return static_cast<uint16_t>(2u << flash_word_bits); }
+    constexpr uint16_t eeprom_size() const { return static_cast<uint16_t>(1u << eeprom_address_bits); }
+};
+
+extern const std::span<const part_row> part_table;
+// The first row, the AT90S1200, which every run programs unless told otherwise.
+const part_row& default_part();
+// The part whose memories are the largest, whose bounds hold every part's.
+const part_row& largest_part();
+// The largest memory of any part, which the buffers are sized by.
+constexpr uint16_t PART_MAX_MEMORY = 8192;
+
+// The part the run programs.
+extern const part_row* device_part;
+
+// The row named `name`, nullptr when there is none.
+const part_row* part_by_name(const std::string& name);
+// The row whose signature the chip gave, nullptr when there is none.
+const part_row* part_by_signature(std::span<const uint8_t> signature);
+// True when `signature` (at least PART_SIGNATURE_BYTES) is `part`'s.
+bool part_signature_is(const part_row& part, std::span<const uint8_t> signature);
