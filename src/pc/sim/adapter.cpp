@@ -18,6 +18,9 @@ sim_adapter::sim_adapter(const adapter_setup& setup, chip_state& state, event_lo
     if (setup.faults.pull_chip_after != NO_FAULT)
         pull_fault.emplace(setup.faults.pull_chip_after, wires, socket);
     socket.plug_in(0);
+    // After the socket, so that the chip has seen RESET fall first.
+    if (setup.faults.stray_sck)
+        stray_fault.emplace(wires, socket);
     if (trace != nullptr)
         trace->watch(wires);
 }

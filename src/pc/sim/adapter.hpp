@@ -47,4 +47,5 @@ private:
     chip_socket socket;
     std::optional<sck_short> short_fault;
     std::optional<chip_pull> pull_fault;
+    std::optional<sck_stray> stray_fault;
 };

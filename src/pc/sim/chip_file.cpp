@@ -1,7 +1,7 @@
 // The chip state file: its format, loading with a full check, atomic saving,
 // and where it lives by default.
 //
-// Format, version 1, exactly 1104 bytes:
+// Format, version 1, the AT90S1200's, exactly 1104 bytes:
 //   offset    0  8 bytes   magic "LPT1200C"
 //   offset    8  1 byte    format version, 1
 //   offset    9  1 byte    lock bits: bit 0 = LB1 programmed, bit 1 = LB2 programmed,
@@ -13,6 +13,13 @@
 //   offset 1100  4 bytes   CRC-32 of bytes 0 to 1099, little-endian (IEEE 802.3:
 //                          reflected, polynomial 0xEDB88320, initial value and
 //                          final XOR 0xFFFFFFFF)
+//
+// Format version 3, any other part's: as version 1 to offset 11, then
+//   offset   12  3 bytes   the part's signature bytes, which name it
+//   offset   15            its flash, then its EEPROM, each as large as the part's,
+//                          then the CRC-32 of every byte before it
+// (No file has version 2: it is refused as unknown.) The AT90S1200 is always
+// saved as version 1, so that its files stay as they were.
 #include "pc/sim/chip_file.hpp"
 
 #include <array>
@@ -20,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -28,20 +36,19 @@
 
 #include "pc/files.hpp"
 #include "pc/status.hpp"
+#include "pc/text.hpp"
 
 namespace {
 
 constexpr char MAGIC[8] = {'L', 'P', 'T', '1', '2', '0', '0', 'C'};
-constexpr uint8_t VERSION = 1;
+constexpr uint8_t VERSION_AT90S1200 = 1;
+constexpr uint8_t VERSION_PART = 3;
 constexpr size_t VERSION_AT = 8;
 constexpr size_t LOCK_AT = 9;
 constexpr size_t DATA_LATCH_AT = 10;
 constexpr size_t CTRL_LATCH_AT = 11;
-constexpr size_t FLASH_AT = 12;
-constexpr size_t EEPROM_AT = FLASH_AT + SIM_FLASH_SIZE;
-constexpr size_t CRC_AT = EEPROM_AT + SIM_EEPROM_SIZE;
-constexpr size_t FILE_SIZE = CRC_AT + 4;
-static_assert(FILE_SIZE == CHIP_FILE_SIZE);
+constexpr size_t PART_AT = 12;  // version 3
+constexpr size_t CRC_BYTES = 4;
 constexpr uint8_t LOCK_LB1 = 0x01;
 constexpr uint8_t LOCK_LB2 = 0x02;
 
@@ -66,49 +73,96 @@ uint32_t crc32(std::span<const uint8_t> data)
     return crc ^ 0xFFFFFFFF;
 }
 
+// Where a file of `part` keeps its memories and its CRC.
+struct file_layout {
+    size_t flash_at;
+    size_t eeprom_at;
+    size_t crc_at;
+    size_t size;
+};
+
+file_layout layout_of(const sim_part& part)
+{
+    const size_t flash_at = &part == &sim_default_part() ? PART_AT : PART_AT + part.signature.size();
+    const size_t eeprom_at = flash_at + part.flash_bytes;
+    const size_t crc_at = eeprom_at + part.eeprom_bytes;
+    return {flash_at, eeprom_at, crc_at, crc_at + CRC_BYTES};
+}
+
+// The longest file of any part.
+constexpr size_t MAX_FILE_SIZE = PART_AT + 3 + SIM_MAX_FLASH + SIM_MAX_EEPROM + CRC_BYTES;
+
 void encode(const chip_state& state, chip_file_bytes& out)
 {
+    const sim_part& part = *state.part;
+    const file_layout at = layout_of(part);
+    out.assign(at.size, 0);
     std::memcpy(out.data(), MAGIC, sizeof MAGIC);
-    out[VERSION_AT] = VERSION;
+    const bool first_format = &part == &sim_default_part();
+    out[VERSION_AT] = first_format ? VERSION_AT90S1200 : VERSION_PART;
     out[LOCK_AT] = static_cast<uint8_t>((state.lb1 ? LOCK_LB1 : 0) | (state.lb2 ? LOCK_LB2 : 0));
     out[DATA_LATCH_AT] = state.data_latch;
     out[CTRL_LATCH_AT] = state.ctrl_latch;
-    std::memcpy(&out[FLASH_AT], state.flash.data(), SIM_FLASH_SIZE);
-    std::memcpy(&out[EEPROM_AT], state.eeprom.data(), SIM_EEPROM_SIZE);
-    const uint32_t crc = crc32(std::span(out).first(CRC_AT));
-    for (size_t i = 0; i < 4; ++i)
-        out[CRC_AT + i] = static_cast<uint8_t>(crc >> (8 * i));
+    if (!first_format)
+        std::copy(part.signature.begin(), part.signature.end(), out.begin() + PART_AT);
+    std::copy(state.flash.begin(), state.flash.end(), out.begin() + static_cast<ptrdiff_t>(at.flash_at));
+    std::copy(state.eeprom.begin(), state.eeprom.end(), out.begin() + static_cast<ptrdiff_t>(at.eeprom_at));
+    const uint32_t crc = crc32(std::span(out).first(at.crc_at));
+    for (size_t i = 0; i < CRC_BYTES; ++i)
+        out[at.crc_at + i] = static_cast<uint8_t>(crc >> (8 * i));
 }
 
-uint32_t stored_crc(std::span<const uint8_t> data)
+uint32_t stored_crc(std::span<const uint8_t> data, size_t crc_at)
 {
     uint32_t crc = 0;
-    for (size_t i = 0; i < 4; ++i)
-        crc |= static_cast<uint32_t>(data[CRC_AT + i]) << (8 * i);
+    for (size_t i = 0; i < CRC_BYTES; ++i)
+        crc |= static_cast<uint32_t>(data[crc_at + i]) << (8 * i);
     return crc;
 }
 
-const char* size_damage(size_t size, std::string& text)
+const char* size_damage(size_t size, size_t expected, std::string& text)
 {
-    text = std::to_string(size) + " bytes, expected " + std::to_string(FILE_SIZE);
+    text = size > expected ? "longer than " + std::to_string(expected) + " bytes"
+                           : std::to_string(size) + " bytes, expected " + std::to_string(expected);
     return text.c_str();
 }
 
+// The part a file of a known version is of; nullptr with `text` saying why
+// there is none.
+const sim_part* part_of(std::span<const uint8_t> data, std::string& text)
+{
+    if (data[VERSION_AT] == VERSION_AT90S1200)
+        return &sim_default_part();
+    if (data[VERSION_AT] != VERSION_PART) {
+        text = "unknown format version " + std::to_string(data[VERSION_AT]);
+        return nullptr;
+    }
+    if (data.size() < PART_AT + 3) {
+        text = std::to_string(data.size()) + " bytes, too short to name its part";
+        return nullptr;
+    }
+    const auto signature = data.subspan(PART_AT).first<3>();
+    const sim_part* part = sim_part_signed(signature);
+    if (part == nullptr)
+        text = "no part has the signature " + bytes_text(signature);
+    return part;
+}
+
 // What is wrong with the bytes, nullptr when nothing is; `text` backs the answer.
-// The version decides the size, so the size is judged after it.
+// The version and the part decide the size, so the size is judged after them.
 const char* damage(std::span<const uint8_t> data, std::string& text)
 {
     if (data.size() <= VERSION_AT)
-        return size_damage(data.size(), text);
+        return size_damage(data.size(), layout_of(sim_default_part()).size, text);
     if (std::memcmp(data.data(), MAGIC, sizeof MAGIC) != 0)
         return "not a chip file (bad magic)";
-    if (data[VERSION_AT] != VERSION) {
-        text = "unknown format version " + std::to_string(data[VERSION_AT]);
+    const sim_part* part = part_of(data, text);
+    if (part == nullptr)
         return text.c_str();
-    }
-    if (data.size() != FILE_SIZE)
-        return size_damage(data.size(), text);
-    if (stored_crc(data) != crc32(data.first(CRC_AT)))
+    const file_layout at = layout_of(*part);
+    if (data.size() != at.size)
+        return size_damage(data.size(), at.size, text);
+    if (stored_crc(data, at.crc_at) != crc32(data.first(at.crc_at)))
         return "checksum mismatch";
     if ((data[LOCK_AT] & ~(LOCK_LB1 | LOCK_LB2)) != 0)
         return "reserved lock bits set";
@@ -143,12 +197,15 @@ int chip_file_parse(std::span<const uint8_t> data, chip_state& state, std::strin
     std::string text;
     if (const char* what = damage(data, text))
         return status_failed(error, what);
+    const sim_part& part = *part_of(data, text);
+    const file_layout at = layout_of(part);
+    state = blank_chip_state(part);
     state.lb1 = (data[LOCK_AT] & LOCK_LB1) != 0;
     state.lb2 = (data[LOCK_AT] & LOCK_LB2) != 0;
     state.data_latch = data[DATA_LATCH_AT];
     state.ctrl_latch = data[CTRL_LATCH_AT];
-    std::memcpy(state.flash.data(), &data[FLASH_AT], SIM_FLASH_SIZE);
-    std::memcpy(state.eeprom.data(), &data[EEPROM_AT], SIM_EEPROM_SIZE);
+    std::memcpy(state.flash.data(), &data[at.flash_at], part.flash_bytes);
+    std::memcpy(state.eeprom.data(), &data[at.eeprom_at], part.eeprom_bytes);
     return 0;
 }
 
@@ -170,15 +227,13 @@ int chip_file_load(const std::string& path, chip_state& state, std::string& erro
 
 int chip_file_read(int fd, const std::string& path, chip_state& state, std::string& error)
 {
-    std::array<uint8_t, FILE_SIZE + 1> buf;
+    std::vector<uint8_t> buf(MAX_FILE_SIZE + 1);
     size_t size = 0;
     const int err = file_read_all(fd, buf, size);
     if (err == FILE_NOT_REGULAR)
         return status_failed(error, "cannot read chip file " + path + ": not a regular file");
     if (err != 0)
         return chip_file_read_error(path, err, error);
-    if (size > FILE_SIZE)
-        return status_failed(error, "chip file " + path + " is damaged: longer than " + std::to_string(FILE_SIZE) + " bytes");
     std::string what;
     if (chip_file_parse(std::span(buf).first(size), state, what) != 0)
         return status_failed(error, "chip file " + path + " is damaged: " + what);

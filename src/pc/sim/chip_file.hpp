@@ -2,17 +2,17 @@
 // in full on load and replaced atomically on save.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 #include "pc/sim/chip_state.hpp"
 
-constexpr size_t CHIP_FILE_SIZE = 1104;
-using chip_file_bytes = std::array<uint8_t, CHIP_FILE_SIZE>;
+// As long as its version and part make it.
+using chip_file_bytes = std::vector<uint8_t>;
 
 // A chip file made by the simulator is the user's alone.
 constexpr mode_t CHIP_FILE_MODE = 0600;

@@ -27,6 +27,7 @@ namespace {
 struct chip_session {
     std::string path;    // as the user gave it
     const char* program = "";  // whose notices these are
+    const sim_part* part = nullptr;  // in the socket: a missing file is a blank chip of it
     std::string target;  // the file at the end of any links
     int fd = -1;         // locked, open until the process ends
     bool existed = false;  // false also for the blank chip's file this run made
@@ -122,7 +123,7 @@ int make_blank(std::string& error)
     if (err == 0 && fstat(blank.fd, &st) != 0)
         err = errno;
     if (err == 0)
-        err = file_replacement_commit_new(blank, chip_file_encode(blank_chip_state()));
+        err = file_replacement_commit_new(blank, chip_file_encode(blank_chip_state(*session.part)));
     else
         file_replacement_abandon(blank);
     if (err != 0 && err != EEXIST)
@@ -188,6 +189,7 @@ int chip_session_open(const std::string& path, chip_state& state, std::FILE* not
         return status_failed(error, "no chip file given");
     session.path = path;
     session.program = program;
+    session.part = state.part;
     const int err = file_final_target(path, session.target);
     if (err != 0)
         return read_error(err, error);
@@ -195,9 +197,14 @@ int chip_session_open(const std::string& path, chip_state& state, std::FILE* not
         return 1;
     output_forbid(session.fd, "this run's chip file");
     session.existed = !is_made(session.fd);
-    chip_state loaded = blank_chip_state();
+    chip_state loaded = blank_chip_state(*state.part);
     if (chip_file_read(session.fd, path, loaded, error) != 0)
         return 1;
+    if (loaded.part != state.part)
+        return status_failed(error, "chip file " + path + " holds an " + loaded.part->name +
+                                        ", not the " + state.part->name +
+                                        " in the socket (--chip-part " + loaded.part->name +
+                                        " takes it)");
     if (prepare_save(error) != 0)
         return 1;
     state = loaded;

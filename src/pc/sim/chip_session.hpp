@@ -10,13 +10,13 @@
 #include "pc/sim/chip_state.hpp"
 
 // Takes the chip file at `path` (through symbolic links, the file they name)
-// for this run. While another run holds it, says so once on `notices`, in a
+// for this run, for a chip of `state`'s part. While another run holds it, says so once on `notices`, in a
 // line that starts with `program`'s name, and waits. A missing file is a
 // blank chip, whose file is made now and saved when the run ends; no output
 // of the run may be the file (outputs.hpp). 0 with
 // `state` loaded; 1 with `error` saying why the run cannot go on: the file
-// cannot be read, is damaged or read-only, or its folder would not take the
-// new version.
+// cannot be read, is damaged or read-only, holds another part, or its folder
+// would not take the new version.
 int chip_session_open(const std::string& path, chip_state& state, std::FILE* notices,
                       const char* program, std::string& error);
 

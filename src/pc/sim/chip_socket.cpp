@@ -22,6 +22,18 @@ void chip_socket::pull_out(uint64_t time_ns)
     wires.pull_low(time_ns, LINE_MISO, false);
 }
 
+void chip_socket::stray_pulse(uint64_t rise_ns, uint64_t fall_ns)
+{
+    if (chip == nullptr)
+        return;
+    log.note(rise_ns, "fault: a stray pulse on SCK, 1 ms long");
+    const bool reset = wires.high(LINE_RESET);
+    const bool mosi = wires.high(LINE_MOSI);
+    chip->pins(rise_ns, reset, true, mosi);
+    // RESET has just fallen: the chip drives nothing yet.
+    chip->pins(fall_ns, reset, wires.high(LINE_SCK), mosi);
+}
+
 void chip_socket::wires_changed(uint64_t time_ns, uint16_t) { give_pins(time_ns); }
 
 // The chip's output changes only when its pins do.

@@ -21,6 +21,10 @@ public:
     // went; it sees nothing more and drives nothing.
     void pull_out(uint64_t time_ns);
 
+    // The chip's SCK pin high from `rise_ns` to `fall_ns` whatever the line
+    // says, the other pins as they are; before any other change of its pins.
+    void stray_pulse(uint64_t rise_ns, uint64_t fall_ns);
+
     void wires_changed(uint64_t time_ns, uint16_t changed) override;
 
 private:

@@ -1,24 +1,56 @@
-// What persists between runs of the simulator: the chip's memories and lock
-// bits and the levels the parallel port's registers were left at. The sizes
-// are the model's own, apart from the programmer's FLASH_SIZE and
-// EEPROM_SIZE on purpose: the model is the oracle the programmer is tested
-// against.
+// What persists between runs of the simulator: the chip's part, its memories
+// and lock bits and the levels the parallel port's registers were left at.
+// The sizes are the model's own part table's, apart from the programmer's
+// on purpose: the model is the oracle the programmer is tested against.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
+#include "pc/sim/chip_parts.hpp"
+
+// The default part's memories, which the first format of the chip file holds.
 constexpr unsigned SIM_FLASH_SIZE = 1024;
 constexpr unsigned SIM_EEPROM_SIZE = 64;
 
+// One memory of the chip: as many bytes as its part has, in room for the
+// largest part's.
+template <unsigned ROOM>
+class chip_bytes {
+public:
+    explicit chip_bytes(unsigned size) : count(size) {}
+    uint8_t* begin() { return room.data(); }
+    uint8_t* end() { return room.data() + count; }
+    const uint8_t* begin() const { return room.data(); }
+    const uint8_t* end() const { return room.data() + count; }
+    uint8_t* data() { return room.data(); }
+    const uint8_t* data() const { return room.data(); }
+    size_t size() const { return count; }
+    uint8_t& operator[](size_t i) { return room[i]; }
+    uint8_t operator[](size_t i) const { return room[i]; }
+    void fill(uint8_t value) { std::fill(begin(), end(), value); }
+    bool operator==(const chip_bytes& other) const
+    {
+        return std::equal(begin(), end(), other.begin(), other.end());
+    }
+
+private:
+    std::array<uint8_t, ROOM> room{};
+    unsigned count;
+};
+
 struct chip_state {
-    std::array<uint8_t, SIM_FLASH_SIZE> flash;  // byte 2w is the low byte of word w
-    std::array<uint8_t, SIM_EEPROM_SIZE> eeprom;
+    const sim_part* part = &sim_default_part();
+    chip_bytes<SIM_MAX_FLASH> flash{part->flash_bytes};  // byte 2w is the low byte of word w
+    chip_bytes<SIM_MAX_EEPROM> eeprom{part->eeprom_bytes};
     bool lb1 = false;  // lock bit 1 programmed: no more writes
     bool lb2 = false;  // lock bit 2 programmed: with lb1, no reads either
     uint8_t data_latch = 0x00;  // the data register as last written
     uint8_t ctrl_latch = 0x0C;  // the control register as last written
 };
 
-// A new chip: every byte 0xFF, no lock bit, the port as a booted PC leaves it.
-chip_state blank_chip_state();
+// A new chip of `part`: every byte 0xFF, no lock bit, the port as a booted
+// PC leaves it.
+chip_state blank_chip_state(const sim_part& part = sim_default_part());

@@ -1,7 +1,7 @@
 // Parsing of the simulator's options: the PC and the chip (--chip, --bios,
-// --adapter, --no-chip, --chip-clock, --chip-supply, --chip-grade,
-// --io-time), faults on
-// the wires (--short-sck-after, --pull-chip-after, --slow-chip), how the run
+// --adapter, --no-chip, --chip-part, --chip-clock, --chip-supply,
+// --chip-grade, --io-time), faults on the wires (--short-sck-after,
+// --pull-chip-after, --slow-chip, --stray-sck), how the run
 // is shown and paced (--log, --trace, --realtime), each value checked in
 // full; --help and the shared options come from the programmer's own table.
 #include "pc/sim/sim_options.hpp"
@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "cli/command_table.hpp"
 #include "cli/options.hpp"
 
 namespace {
@@ -147,6 +148,25 @@ int set_slow_chip(const std::string&, std::string&)
     return 0;
 }
 
+int set_chip_part(const std::string& value, std::string& error)
+{
+    std::string name = value;
+    lower_case(name.data());
+    const sim_part* part = sim_part_named(name);
+    if (part == nullptr) {
+        error = "--chip-part: '" + value + "' is none of " + sim_part_names();
+        return 1;
+    }
+    target->config.chip_part = part;
+    return 0;
+}
+
+int set_stray_sck(const std::string&, std::string&)
+{
+    target->config.stray_sck = true;
+    return 0;
+}
+
 int set_realtime(const std::string&, std::string&)
 {
     target->config.realtime = true;
@@ -179,6 +199,10 @@ constexpr option_row option_table[] = {
      "entry); none: no adapter on any port",
      set_adapter},
     {"--no-chip", nullptr, "the adapter's socket is empty", set_no_chip},
+    {"--chip-part", "NAME",
+     "the part in the socket (default at90s1200; --part ? lists the parts);\n"
+     "a chip file of another part is refused",
+     set_chip_part},
     {"--chip-clock", "HZ",
      "the chip's clock in Hz, 32768 to 12000000 (default 4000000; above\n"
      "4000000 with --chip-grade 12)",
@@ -207,6 +231,10 @@ constexpr option_row option_table[] = {
      set_pull_chip},
     {"--slow-chip", nullptr, "the same as --chip-supply 3.2: writes take 9 ms, Chip Erase 18 ms",
      set_slow_chip},
+    {"--stray-sck", nullptr,
+     "noise gives SCK a pulse 1 ms after RESET first falls, before the\n"
+     "programmer's first instruction",
+     set_stray_sck},
 };
 
 }  // namespace

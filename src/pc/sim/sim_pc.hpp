@@ -11,6 +11,7 @@
 #include "pc/pc_board.hpp"
 #include "pc/sim/adapter.hpp"
 #include "pc/sim/at90s1200.hpp"
+#include "pc/sim/chip_parts.hpp"
 #include "pc/sim/chip_state.hpp"
 #include "pc/sim/event_log.hpp"
 #include "pc/sim/vcd_trace.hpp"
@@ -25,6 +26,8 @@ struct sim_config {
     uint32_t chip_clock_hz = 4000000;     // the chip's own clock (crystal or oscillator)
     uint64_t short_sck_after = NO_FAULT;  // rising SCK edges before the adapter holds SCK low
     uint64_t pull_chip_after = NO_FAULT;  // rising SCK edges before the chip leaves its socket
+    bool stray_sck = false;               // a stray pulse on SCK as RESET first falls
+    const sim_part* chip_part = &sim_default_part();  // the part in the socket
     uint32_t chip_supply_mv = 5000;       // sets how long the chip's writes and erases take
     unsigned chip_grade = 4;              // the chip's speed grade: AT90S1200-4 or -12
     bool realtime = false;                // virtual time held back to the wall clock

@@ -85,6 +85,7 @@ void load_chip()
     if (run.options.chip_path.empty())
         chip_file_make_default_folder(run.chip_path);
     std::string error;
+    run.state = blank_chip_state(*run.options.config.chip_part);
     if (chip_session_open(run.chip_path, run.state, stderr, "lpt1200-sim", error) != 0)
         exit_with(error);
 }

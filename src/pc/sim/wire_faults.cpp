@@ -1,4 +1,5 @@
-// The short on SCK and the chip pulled from its socket, counting SCK's rises.
+// The short on SCK and the chip pulled from its socket, counting SCK's
+// rises, and the stray pulse on SCK.
 #include "pc/sim/wire_faults.hpp"
 
 sck_short::sck_short(uint64_t after, event_log& events) : rises_left(after), log(events) {}
@@ -33,4 +34,18 @@ void chip_pull::wires_changed(uint64_t time_ns, uint16_t changed)
     if ((changed & LINE_SCK) != 0 && wires.high(LINE_SCK))
         ++rises;
     leave_next = rises >= after;
+}
+
+sck_stray::sck_stray(connector& lines, chip_socket& holder) : wires(lines), socket(holder)
+{
+    lines.listen(*this, LINE_RESET);
+}
+
+void sck_stray::wires_changed(uint64_t time_ns, uint16_t)
+{
+    constexpr uint64_t PULSE_NS = 1000000;
+    if (struck || wires.high(LINE_RESET))
+        return;
+    struck = true;
+    socket.stray_pulse(time_ns + PULSE_NS, time_ns + 2 * PULSE_NS);
 }

@@ -1,5 +1,6 @@
 // The faults a real setup can have on the adapter's wires. Each strikes
-// once the SCK line has risen so many times in the run.
+// once the SCK line has risen so many times in the run, or, for a stray
+// pulse on SCK, once RESET first falls.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@ constexpr uint64_t NO_FAULT = UINT64_MAX;
 struct adapter_faults {
     uint64_t short_sck_after = NO_FAULT;  // then SCK stays low: a short or a dead buffer
     uint64_t pull_chip_after = NO_FAULT;  // then the chip leaves its socket
+    bool stray_sck = false;               // noise gives SCK a pulse as RESET first falls
 };
 
 // The port's edges reach the line until the short strikes; from then on
@@ -45,4 +47,20 @@ private:
     bool leave_next = false;
     const connector& wires;
     chip_socket& socket;
+};
+
+// The first fall of RESET is followed by a pulse on the chip's SCK pin that
+// the port never drove: 1 ms later SCK is high for 1 ms, long enough for
+// the chip to take a bit on any clock it runs on, well before a programmer's
+// first instruction.
+class sck_stray final : public wire_listener {
+public:
+    sck_stray(connector& wires, chip_socket& socket);
+
+    void wires_changed(uint64_t time_ns, uint16_t changed) override;
+
+private:
+    const connector& wires;
+    chip_socket& socket;
+    bool struck = false;
 };

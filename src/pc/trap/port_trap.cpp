@@ -146,10 +146,10 @@ trap_ports& started()
     if (run != nullptr)
         return *run->ports;
     run = new trap_run;
-    run->state = blank_chip_state();
     std::string error;
     if (trap_config_parse(trap_environment_read(), run->config, error) != 0)
         exit_with(error);
+    run->state = blank_chip_state(*run->config.models.chip_part);
     open_chip();
     open_log();
     run->log = std::make_unique<event_log>(run->log_file);
