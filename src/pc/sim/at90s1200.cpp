@@ -31,14 +31,14 @@
 at90s1200::impl::impl(chip_state& s, event_log& l, const chip_conditions& conditions)
     : state(s),
       log(l),
-      rules(chip_rules_for(conditions.clock_hz, conditions.supply_mv)),
+      rules(chip_rules_for(*s.part, conditions.clock_hz, conditions.supply_mv)),
       clock_hz(conditions.clock_hz)
 {
-    const std::string outside = outside_operating_range(conditions.grade, conditions.clock_hz, conditions.supply_mv);
+    const std::string outside = outside_operating_range(*s.part, conditions.grade, conditions.clock_hz, conditions.supply_mv);
     in_range = outside.empty();
     if (!in_range)
         log.note(0, "outside the operating range: " + outside + "; its writes and Chip Erase fail");
-    const std::string cycles = untabulated_supply(conditions.supply_mv);
+    const std::string cycles = untabulated_supply(*s.part, conditions.supply_mv);
     if (!cycles.empty())
         log.note(0, cycles);
 }
@@ -102,6 +102,7 @@ void at90s1200::impl::reset_falls(uint64_t t)
 {
     mode = chip_mode::waiting;
     bit_count = 0;
+    in_step = false;
     seen_high = false;
     rise_held = false;
     rise_on_pin = false;
@@ -152,6 +153,7 @@ void at90s1200::impl::reset_rises(uint64_t t)
         log.note(t, "leave programming mode");
     mode = chip_mode::running;
     echo_armed = false;
+    in_step = false;
     driving = false;
     bit_count = 0;
     rise_held = false;
@@ -193,7 +195,16 @@ void at90s1200::impl::sck_falls(uint64_t t)
     rise_on_pin = false;
     low_since_ns = t;
     miso_bit = ((echo >> (7 - bit_count % 8)) & 1) != 0;
-    driving = echo_armed;
+    driving = echo_armed || in_step;
+}
+
+// A part that echoes shows it is in step while it takes Programming Enable:
+// its framing has the instruction's first two bytes, so byte 1 goes out
+// during byte 2.
+void at90s1200::impl::judge_step()
+{
+    if (state.part->echoes_enable && mode == chip_mode::waiting)
+        in_step = decode(frame) == chip_op::enable;
 }
 
 void at90s1200::impl::take_held_rise()
@@ -227,6 +238,8 @@ void at90s1200::impl::take_bit(uint64_t t, bool bit, uint64_t setup_ns, uint64_t
     ++bit_count;
     if (bit_count % 8 == 0)
         echo = byte;
+    if (bit_count == 16)
+        judge_step();
     if (bit_count == 24) {
         choose_output(t);
     } else if (bit_count == 32) {

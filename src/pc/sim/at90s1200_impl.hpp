@@ -60,6 +60,7 @@ struct at90s1200::impl {
     sck_phase judge_phase(uint64_t t, uint64_t from, timing_rule& rule, unsigned clocks);
     void note_phase(uint64_t t, sck_phase phase, bool bit_lost);
     void choose_output(uint64_t t);
+    void judge_step();
 
     // The instructions.
     void complete(uint64_t t);
@@ -140,6 +141,7 @@ struct at90s1200::impl {
     std::string poll_note;            // what the poll answered while the byte was written
 
     bool echo_armed = false;  // Programming Enable accepted since RESET fell
+    bool in_step = false;     // a part that echoes has taken bytes 0 and 1 of Programming Enable
     bool driving = false;     // MISO driven: from the first SCK fall after that
 
     // The memories' cycles.

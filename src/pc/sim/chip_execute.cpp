@@ -23,7 +23,8 @@
 
 namespace {
 
-constexpr uint8_t SIGNATURE[4] = {0x1E, 0x90, 0x01, 0xFF};
+// What index 3 of the signature, which no datasheet gives, answers.
+constexpr uint8_t SIGNATURE_BEYOND = 0xFF;
 
 // The part of `size` bytes an erase `elapsed_ns` into its `least_ns` has
 // reached, in address order.
@@ -41,7 +42,7 @@ void at90s1200::impl::complete(uint64_t t)
     // only for a log that takes them.
     std::string text;
     if (log.wanted()) {
-        text = describe(frame);
+        text = describe(frame, *state.part);
         if (is_read(op))
             text += " -> 0x" + hex_text(read_data, 2) + poll_note;
     }
@@ -139,10 +140,11 @@ bool at90s1200::impl::enable(std::string& text)
 uint8_t at90s1200::impl::read_value(chip_op op) const
 {
     if (op == chip_op::read_flash)
-        return state.flash[flash_index(frame)];
+        return state.flash[flash_index(frame, *state.part)];
     if (op == chip_op::read_eeprom)
-        return state.eeprom[eeprom_index(frame)];
-    return SIGNATURE[signature_index(frame)];
+        return state.eeprom[eeprom_index(frame, *state.part)];
+    const unsigned index = signature_index(frame);
+    return index < state.part->signature.size() ? state.part->signature[index] : SIGNATURE_BEYOND;
 }
 
 // A read, its frame begun at `t`, of the byte a write cycle still running
@@ -152,8 +154,8 @@ bool at90s1200::impl::polls(chip_op op, uint64_t t) const
     if (!busy_at(t))
         return false;
     if (op == chip_op::read_flash)
-        return cycle.op == chip_op::write_flash && flash_index(frame) == cycle.index;
-    return op == chip_op::read_eeprom && cycle.op == chip_op::write_eeprom && eeprom_index(frame) == cycle.index;
+        return cycle.op == chip_op::write_flash && flash_index(frame, *state.part) == cycle.index;
+    return op == chip_op::read_eeprom && cycle.op == chip_op::write_eeprom && eeprom_index(frame, *state.part) == cycle.index;
 }
 
 // What a poll takes at `t`: the byte once its cycle has ended.
@@ -186,7 +188,7 @@ bool at90s1200::impl::write_memory(chip_op op, uint64_t t, std::string& text)
     const uint8_t value = frame[3];
     // Flash bits only fall without an erase; EEPROM erases its byte itself.
     const bool flash = op == chip_op::write_flash;
-    const unsigned index = flash ? flash_index(frame) : eeprom_index(frame);
+    const unsigned index = flash ? flash_index(frame, *state.part) : eeprom_index(frame, *state.part);
     uint8_t& cell = flash ? state.flash[index] : state.eeprom[index];
     cycle = {op, t, index, value, cell, false, false, false, false};
     cell = flash ? static_cast<uint8_t>(cell & value) : value;
@@ -248,14 +250,16 @@ void at90s1200::impl::finish_erase(uint64_t t, const char* why)
         return;
     }
     const uint64_t least = rules.erase_wait.least_ns;
-    const unsigned flash_done = erased_part(SIM_FLASH_SIZE, elapsed, least);
-    const unsigned eeprom_done = erased_part(SIM_EEPROM_SIZE, elapsed, least);
+    const auto flash_size = static_cast<unsigned>(state.flash.size());
+    const auto eeprom_size = static_cast<unsigned>(state.eeprom.size());
+    const unsigned flash_done = erased_part(flash_size, elapsed, least);
+    const unsigned eeprom_done = erased_part(eeprom_size, elapsed, least);
     std::fill(state.flash.begin(), state.flash.begin() + flash_done, 0xFF);
     std::fill(state.eeprom.begin(), state.eeprom.begin() + eeprom_done, 0xFF);
     log.note(t, std::string("timing violation: ") + why + ", " + rule_text(rules.erase_wait, elapsed) +
                     "; Chip Erase cut short: " + std::to_string(flash_done) + " of " +
-                    std::to_string(SIM_FLASH_SIZE) + " flash bytes and " + std::to_string(eeprom_done) +
-                    " of " + std::to_string(SIM_EEPROM_SIZE) +
+                    std::to_string(flash_size) + " flash bytes and " + std::to_string(eeprom_done) +
+                    " of " + std::to_string(eeprom_size) +
                     " EEPROM bytes erased, from address 0 on; lock bits kept");
 }
 

@@ -1,27 +1,40 @@
 // One row per instruction: what decoding looks at, what the table fixes
 // besides (bits a chip does not check, so an instruction with them wrong is
 // still carried out and only the log tells), and the details the log gives.
+// A memory instruction's address takes as many bits of bytes 1 and 2 as the
+// part's memory needs; the bits above them are fixed at 0.
 #include "pc/sim/chip_instructions.hpp"
 
 namespace {
 
-unsigned flash_word(const frame_bytes& b) { return ((b[1] & 0x01u) << 8) | b[2]; }
+unsigned address_field(const frame_bytes& b) { return (static_cast<unsigned>(b[1]) << 8) | b[2]; }
+unsigned flash_words(const sim_part& part) { return part.flash_bytes / 2; }
+unsigned flash_word(const frame_bytes& b, const sim_part& part) { return address_field(b) & (flash_words(part) - 1); }
 bool flash_high(const frame_bytes& b) { return (b[0] & 0x08) != 0; }
 
-std::string no_detail(const frame_bytes&) { return ""; }
+std::string no_detail(const frame_bytes&, const sim_part&) { return ""; }
 
-std::string flash_word_detail(const frame_bytes& b)
+std::string flash_word_detail(const frame_bytes& b, const sim_part& part)
 {
-    return " word 0x" + hex_text(flash_word(b), 3) + (flash_high(b) ? " high" : " low");
+    return " word 0x" + hex_text(flash_word(b, part), 3) + (flash_high(b) ? " high" : " low");
 }
 
-std::string flash_write_detail(const frame_bytes& b) { return flash_word_detail(b) + " = 0x" + hex_text(b[3], 2); }
+std::string flash_write_detail(const frame_bytes& b, const sim_part& part)
+{
+    return flash_word_detail(b, part) + " = 0x" + hex_text(b[3], 2);
+}
 
-std::string eeprom_detail(const frame_bytes& b) { return " address 0x" + hex_text(eeprom_index(b), 2); }
+std::string eeprom_detail(const frame_bytes& b, const sim_part& part)
+{
+    return " address 0x" + hex_text(eeprom_index(b, part), 2);
+}
 
-std::string eeprom_write_detail(const frame_bytes& b) { return eeprom_detail(b) + " = 0x" + hex_text(b[3], 2); }
+std::string eeprom_write_detail(const frame_bytes& b, const sim_part& part)
+{
+    return eeprom_detail(b, part) + " = 0x" + hex_text(b[3], 2);
+}
 
-std::string lock_detail(const frame_bytes& b)
+std::string lock_detail(const frame_bytes& b, const sim_part&)
 {
     if (!programs_lb1(b) && !programs_lb2(b))
         return " (none programmed)";
@@ -30,39 +43,46 @@ std::string lock_detail(const frame_bytes& b)
 
 // Appended rather than added to a literal: g++ 12 warns falsely of an
 // overlapping copy in `" " + std::to_string(...)`.
-std::string signature_detail(const frame_bytes& b)
+std::string signature_detail(const frame_bytes& b, const sim_part&)
 {
     std::string detail = " ";
     return detail.append(std::to_string(signature_index(b)));
 }
+
+// Which memory's address a row's bytes 1 and 2 hold.
+enum class address_of { none, flash, eeprom };
 
 struct instruction_row {
     chip_op op;
     const char* name;
     frame_bytes select_mask;  // the bits decoding looks at ...
     frame_bytes select;       // ... and their values
-    frame_bytes fixed_mask;   // the bits the table fixes besides ...
+    frame_bytes fixed_mask;   // the bits the table fixes besides (but for an address's) ...
     frame_bytes fixed;        // ... and their values
-    std::string (*detail)(const frame_bytes&);
+    std::string (*detail)(const frame_bytes&, const sim_part&);
+    address_of address;
 };
 
 // Byte 0 is matched in full but for the H bit of the flash instructions;
 // byte 1 only where the instruction table tells instructions apart by it,
 // and for Write Lock Bits in full but for the lock bits themselves.
 constexpr instruction_row ROWS[] = {
-    {chip_op::enable, "Programming Enable", {0xFF, 0xFF, 0, 0}, {0xAC, 0x53, 0, 0}, {}, {}, no_detail},
-    {chip_op::erase, "Chip Erase", {0xFF, 0xE0, 0, 0}, {0xAC, 0x80, 0, 0}, {}, {}, no_detail},
-    {chip_op::write_lock, "Write Lock Bits", {0xFF, 0xF9, 0, 0}, {0xAC, 0xF9, 0, 0}, {}, {}, lock_detail},
-    {chip_op::read_flash, "Read Program Memory", {0xF7, 0, 0, 0}, {0x20, 0, 0, 0}, {0, 0xFE, 0, 0}, {},
-     flash_word_detail},
-    {chip_op::write_flash, "Write Program Memory", {0xF7, 0, 0, 0}, {0x40, 0, 0, 0}, {0, 0xFE, 0, 0}, {},
-     flash_write_detail},
-    {chip_op::read_eeprom, "Read EEPROM", {0xFF, 0, 0, 0}, {0xA0, 0, 0, 0}, {0, 0xFF, 0xC0, 0}, {},
-     eeprom_detail},
-    {chip_op::write_eeprom, "Write EEPROM", {0xFF, 0, 0, 0}, {0xC0, 0, 0, 0}, {0, 0xFF, 0xC0, 0}, {},
-     eeprom_write_detail},
+    {chip_op::enable, "Programming Enable", {0xFF, 0xFF, 0, 0}, {0xAC, 0x53, 0, 0}, {}, {}, no_detail,
+     address_of::none},
+    {chip_op::erase, "Chip Erase", {0xFF, 0xE0, 0, 0}, {0xAC, 0x80, 0, 0}, {}, {}, no_detail,
+     address_of::none},
+    {chip_op::write_lock, "Write Lock Bits", {0xFF, 0xF9, 0, 0}, {0xAC, 0xF9, 0, 0}, {}, {}, lock_detail,
+     address_of::none},
+    {chip_op::read_flash, "Read Program Memory", {0xF7, 0, 0, 0}, {0x20, 0, 0, 0}, {}, {},
+     flash_word_detail, address_of::flash},
+    {chip_op::write_flash, "Write Program Memory", {0xF7, 0, 0, 0}, {0x40, 0, 0, 0}, {}, {},
+     flash_write_detail, address_of::flash},
+    {chip_op::read_eeprom, "Read EEPROM", {0xFF, 0, 0, 0}, {0xA0, 0, 0, 0}, {}, {},
+     eeprom_detail, address_of::eeprom},
+    {chip_op::write_eeprom, "Write EEPROM", {0xFF, 0, 0, 0}, {0xC0, 0, 0, 0}, {}, {},
+     eeprom_write_detail, address_of::eeprom},
     {chip_op::read_signature, "Read Signature Byte", {0xFF, 0, 0, 0}, {0x30, 0, 0, 0}, {}, {},
-     signature_detail},
+     signature_detail, address_of::none},
 };
 
 bool selects(const instruction_row& row, const frame_bytes& b)
@@ -103,11 +123,25 @@ std::string name_bits(unsigned byte, uint8_t bits, char level)
     return text;
 }
 
-std::string wrong_fixed_bits(const instruction_row& row, const frame_bytes& b)
+// The row's fixed bits with, for a memory instruction, the address bits
+// above the part's memory (fixed at 0).
+frame_bytes fixed_mask_of(const instruction_row& row, const sim_part& part)
 {
+    frame_bytes mask = row.fixed_mask;
+    if (row.address == address_of::none)
+        return mask;
+    const unsigned top = row.address == address_of::flash ? flash_words(part) - 1 : part.eeprom_bytes - 1;
+    mask[1] = static_cast<uint8_t>(~(top >> 8));
+    mask[2] = static_cast<uint8_t>(~top);
+    return mask;
+}
+
+std::string wrong_fixed_bits(const instruction_row& row, const frame_bytes& b, const sim_part& part)
+{
+    const frame_bytes mask = fixed_mask_of(row, part);
     std::string text;
     for (unsigned i = 0; i < 4; ++i) {
-        const uint8_t wrong = static_cast<uint8_t>((b[i] ^ row.fixed[i]) & row.fixed_mask[i]);
+        const uint8_t wrong = static_cast<uint8_t>((b[i] ^ row.fixed[i]) & mask[i]);
         text += name_bits(i, static_cast<uint8_t>(wrong & row.fixed[i]), '1');
         text += name_bits(i, static_cast<uint8_t>(wrong & ~row.fixed[i]), '0');
     }
@@ -132,14 +166,21 @@ bool is_write(chip_op op)
     return op == chip_op::write_flash || op == chip_op::write_eeprom || op == chip_op::write_lock;
 }
 
-unsigned flash_index(const frame_bytes& b) { return flash_word(b) * 2 + (flash_high(b) ? 1 : 0); }
-unsigned eeprom_index(const frame_bytes& b) { return b[2] & 0x3Fu; }
+unsigned flash_index(const frame_bytes& b, const sim_part& part)
+{
+    return flash_word(b, part) * 2 + (flash_high(b) ? 1 : 0);
+}
+
+unsigned eeprom_index(const frame_bytes& b, const sim_part& part)
+{
+    return address_field(b) & (part.eeprom_bytes - 1);
+}
 unsigned signature_index(const frame_bytes& b) { return b[2] & 0x03u; }
 
 bool programs_lb1(const frame_bytes& b) { return (b[1] & 0x02) == 0; }
 bool programs_lb2(const frame_bytes& b) { return (b[1] & 0x04) == 0; }
 
-std::string describe(const frame_bytes& b)
+std::string describe(const frame_bytes& b, const sim_part& part)
 {
     std::string text;
     for (const uint8_t byte : b)
@@ -147,5 +188,5 @@ std::string describe(const frame_bytes& b)
     const instruction_row* row = find_row(b);
     if (row == nullptr)
         return text + "unknown instruction";
-    return text + row->name + row->detail(b) + wrong_fixed_bits(*row, b);
+    return text + row->name + row->detail(b, part) + wrong_fixed_bits(*row, b, part);
 }

@@ -19,8 +19,17 @@ struct sim_supply_cycles {
     uint64_t erase_ns;
 };
 
+// A speed grade: the fastest clock and the supplies it works at.
+struct sim_grade {
+    unsigned grade;  // as --chip-grade takes it
+    uint32_t clock_max_hz;
+    uint32_t supply_min_mv;
+    uint32_t supply_max_mv;
+};
+
 struct sim_part {
-    const char* name;  // as --chip-part takes it
+    const char* name;   // as --chip-part takes it
+    const char* title;  // as the log names it
     std::array<uint8_t, 3> signature;
     unsigned flash_bytes;
     unsigned eeprom_bytes;
@@ -29,6 +38,8 @@ struct sim_part {
     // AT90S1200 drives MISO only once it has taken the instruction.
     bool echoes_enable;
     std::span<const sim_supply_cycles> cycles;  // highest supply first
+    uint32_t lowest_tabulated_mv;  // cycles below it are reckoned; 0: none is
+    std::span<const sim_grade> grades;  // the first is the default's
 };
 
 // Room for the largest memories of any part.

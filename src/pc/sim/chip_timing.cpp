@@ -2,13 +2,8 @@
 // give the exact answer: "more than 333.3 ns" and "at least 333.3 ns" are
 // both "at least 334 ns", "more than 250 ns" is "at least 251 ns".
 //
-// The write and erase cycles are the datasheet's least waits for the supply
-// voltage, taken for the next lower voltage it tabulates. It tabulates none
-// below 3.2 V, though the slower grade runs from 2.7 V: there the 3.2 V
-// figures are carried on along their trend from 3.6 V (2 ms more a write and
-// 4 ms more an erase for each 0.4 V less) down to 2.7 V. They are kept here,
-// apart from the programmer's own table, so that the chip judges the
-// programmer rather than agreeing with it.
+// The write and erase cycles are the part's least waits for the supply
+// voltage, taken for the next lower voltage its row holds (chip_parts.hpp).
 #include "pc/sim/chip_timing.hpp"
 
 #include <algorithm>
@@ -21,31 +16,6 @@ namespace {
 constexpr uint64_t NS_PER_S = 1000000000;
 constexpr uint64_t NS_PER_MS = 1000000;
 
-struct supply_row {
-    uint32_t from_mv;  // the tabulated voltage; the last row holds below it too
-    uint64_t write_ns;
-    uint64_t erase_ns;
-};
-
-constexpr supply_row SUPPLY_TABLE[] = {
-    {5000, 4 * NS_PER_MS, 8 * NS_PER_MS},
-    {4000, 6 * NS_PER_MS, 12 * NS_PER_MS},
-    {3600, 7 * NS_PER_MS, 14 * NS_PER_MS},
-    {3200, 9 * NS_PER_MS, 18 * NS_PER_MS},
-    {2700, 11500000, 23 * NS_PER_MS},
-};
-
-constexpr uint32_t LOWEST_TABULATED_MV = 3200;
-
-// The datasheet's speed grades: AT90S1200-4 and AT90S1200-12.
-struct speed_grade {
-    unsigned grade;
-    uint32_t clock_max_hz;
-    uint32_t supply_min_mv;
-    uint32_t supply_max_mv;
-};
-
-constexpr speed_grade GRADES[] = {{4, 4000000, 2700, 6000}, {12, 12000000, 4000, 6000}};
 
 // "3.3 V", "2.75 V": as --chip-supply takes them. Appended rather than
 // added: g++ 12 warns falsely of an overlapping copy in `"." + std::to_string(...)`.
@@ -66,12 +36,12 @@ std::string ms(uint64_t ns)
     return text.append(" ms");
 }
 
-const supply_row& supply_row_for(uint32_t supply_mv)
+const sim_supply_cycles& supply_row_for(const sim_part& part, uint32_t supply_mv)
 {
-    for (const supply_row& row : SUPPLY_TABLE)
+    for (const sim_supply_cycles& row : part.cycles)
         if (supply_mv >= row.from_mv)
             return row;
-    return SUPPLY_TABLE[std::size(SUPPLY_TABLE) - 1];
+    return part.cycles.back();
 }
 
 // At least (more than, when `beyond`) `clocks` periods of the chip's clock.
@@ -108,9 +78,9 @@ std::string rule_text(const timing_rule& rule, uint64_t measured_ns)
     return std::string(rule.name) + " " + ns(measured_ns) + ", needs at least " + ns(rule.least_ns);
 }
 
-chip_rules chip_rules_for(uint32_t clock_hz, uint32_t supply_mv)
+chip_rules chip_rules_for(const sim_part& part, uint32_t clock_hz, uint32_t supply_mv)
 {
-    const supply_row& supply = supply_row_for(supply_mv);
+    const sim_supply_cycles& supply = supply_row_for(part, supply_mv);
     return {
         clock_rule("SCK low", 1, true, clock_hz),
         clock_rule("SCK high", 4, true, clock_hz),
@@ -137,13 +107,13 @@ unsigned clock_edges(uint32_t clock_hz, uint64_t from_ns, uint64_t to_ns, unsign
     return static_cast<unsigned>(std::min<uint64_t>(edges_before(from + width) - edges_before(from), enough));
 }
 
-std::string outside_operating_range(unsigned grade, uint32_t clock_hz, uint32_t supply_mv)
+std::string outside_operating_range(const sim_part& part, unsigned grade, uint32_t clock_hz, uint32_t supply_mv)
 {
-    const speed_grade* range = &GRADES[0];
-    for (const speed_grade& row : GRADES)
+    const sim_grade* range = &part.grades.front();
+    for (const sim_grade& row : part.grades)
         if (row.grade == grade)
             range = &row;
-    const std::string name = "AT90S1200-" + std::to_string(range->grade);
+    const std::string name = std::string(part.title) + "-" + std::to_string(range->grade);
     if (clock_hz > range->clock_max_hz)
         return name + " runs at most at " + std::to_string(range->clock_max_hz) + " Hz, its clock is " +
                std::to_string(clock_hz) + " Hz";
@@ -153,13 +123,13 @@ std::string outside_operating_range(unsigned grade, uint32_t clock_hz, uint32_t 
     return "";
 }
 
-std::string untabulated_supply(uint32_t supply_mv)
+std::string untabulated_supply(const sim_part& part, uint32_t supply_mv)
 {
-    if (supply_mv >= LOWEST_TABULATED_MV)
+    if (supply_mv >= part.lowest_tabulated_mv)
         return "";
-    const supply_row& row = supply_row_for(supply_mv);
+    const sim_supply_cycles& row = supply_row_for(part, supply_mv);
     return "supply " + volts(supply_mv) + " is below the lowest the datasheet tabulates cycles for, " +
-           volts(LOWEST_TABULATED_MV) + ": a write takes " + ms(row.write_ns) + " and Chip Erase " + ms(row.erase_ns) +
+           volts(part.lowest_tabulated_mv) + ": a write takes " + ms(row.write_ns) + " and Chip Erase " + ms(row.erase_ns) +
            ", its 3.2 V figures carried on along their trend from 3.6 V";
 }
 

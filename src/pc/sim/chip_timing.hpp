@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "pc/sim/chip_parts.hpp"
 #include "pc/sim/event_log.hpp"
 
 constexpr uint64_t NOT_SEEN = UINT64_MAX;
@@ -36,7 +37,8 @@ struct chip_rules {
     timing_rule erase_wait;        // from Chip Erase's last bit to RESET rising
 };
 
-chip_rules chip_rules_for(uint32_t clock_hz, uint32_t supply_mv);
+// For a chip of `part`.
+chip_rules chip_rules_for(const sim_part& part, uint32_t clock_hz, uint32_t supply_mv);
 
 // The serial interface takes SCK at the rising edges of the chip's clock: a
 // low phase is seen when it holds at least SCK_LOW_CLOCKS of them, a high
@@ -50,13 +52,15 @@ constexpr unsigned SCK_HIGH_CLOCKS = 4;
 // time 0, counted up to `enough`.
 unsigned clock_edges(uint32_t clock_hz, uint64_t from_ns, uint64_t to_ns, unsigned enough);
 
-// Empty when the chip of speed grade `grade` (4 or 12) runs at `clock_hz`
+// Empty when `part` of speed grade `grade` (its first grade when it has
+// none of that number) runs at `clock_hz`
 // and `supply_mv`; else what is outside the datasheet's range, for the log.
-std::string outside_operating_range(unsigned grade, uint32_t clock_hz, uint32_t supply_mv);
+std::string outside_operating_range(const sim_part& part, unsigned grade, uint32_t clock_hz,
+                                    uint32_t supply_mv);
 
 // Empty at a supply the datasheet tabulates cycles for; else how the cycles
 // were taken, for the log.
-std::string untabulated_supply(uint32_t supply_mv);
+std::string untabulated_supply(const sim_part& part, uint32_t supply_mv);
 
 // One line for each rule seen in the run: its narrowest duration, the limit
 // and the margin between them, negative when the rule was broken.
