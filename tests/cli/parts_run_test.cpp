@@ -1,6 +1,8 @@
 // Whole runs of the built lpt1200-sim choosing the part: --part ? lists the
-// table, a name it lacks is refused before anything runs, and --part auto
-// takes the part from the signature or refuses one it does not know.
+// table, a name it lacks is refused before anything runs, --part auto takes
+// the part from the signature or refuses one it does not know; every command
+// on each part in the socket, a chip file of another part refused, and entry
+// on a part that echoes kept in step after a stray edge on SCK.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,10 +10,147 @@
 #include <vector>
 
 #include "cli/sim_run_test.hpp"
+#include "pc/sim/chip_file.hpp"
 
 namespace {
 
 using parts_run_test = sim_run_test;
+
+struct part_case {
+    const char* name;
+    const char* signature;
+    unsigned flash;
+    unsigned eeprom;
+};
+
+const part_case PARTS[] = {
+    {"at90s1200", "1E 90 01", 1024, 64},
+    {"at90s2313", "1E 91 01", 2048, 128},
+    {"at90s8515", "1E 93 01", 8192, 512},
+    {"attiny12", "1E 90 05", 1024, 64},
+};
+
+bytes pattern(size_t size, unsigned seed)
+{
+    bytes data(size);
+    for (size_t i = 0; i < size; ++i)
+        data[i] = static_cast<uint8_t>((i * 7 + seed * 13 + (i >> 8)) & 0xFF);
+    return data;
+}
+
+std::string whole(const char* step, unsigned size)
+{
+    return std::string("\n\t") + step + ": adr0=0, num=" + std::to_string(size) + " ... ";
+}
+
+struct part_state {
+    bytes flash;
+    bytes eeprom;
+    bool lb1;
+    bool lb2;
+};
+
+// The chip as its file holds it, and the part the file names.
+part_state chip_of(const std::string& path, const char* part)
+{
+    chip_state state;
+    std::string error;
+    EXPECT_EQ(chip_file_load(path, state, error), 0) << error;
+    EXPECT_STREQ(state.part->name, part);
+    return {bytes(state.flash.begin(), state.flash.end()), bytes(state.eeprom.begin(), state.eeprom.end()),
+            state.lb1, state.lb2};
+}
+
+// Each part in the socket, the programmer told which: every command over
+// the whole of each memory, as the wires carry it to the chip and back.
+TEST_F(parts_run_test, every_command_on_each_part_in_the_socket)
+{
+    for (const part_case& part : PARTS) {
+        SCOPED_TRACE(part.name);
+        std::filesystem::remove(chip);
+        const std::vector<std::string> on = {"--chip-part", part.name, "--part", part.name};
+        EXPECT_EQ(out({"sign"}, on), std::string("\n\tChip  : ") + part.signature + ", rc=00, Ok.\n");
+        const bytes code = pattern(part.flash, 1);
+        const bytes data = pattern(part.eeprom, 2);
+        write_file("code.bin", code);
+        write_file("data.bin", data);
+        EXPECT_EQ(out({"wf", "code.bin"}, on),
+                  "\n\tLoad data from file \"code.bin\" ... Ok." + whole("Data write", part.flash) + "Ok.\n");
+        EXPECT_EQ(out({"we", "data.bin"}, on),
+                  "\n\tLoad data from file \"data.bin\" ... Ok." + whole("Data write", part.eeprom) + "Ok.\n");
+        part_state chip_now = chip_of(chip, part.name);
+        EXPECT_EQ(chip_now.flash, code);
+        EXPECT_EQ(chip_now.eeprom, data);
+        EXPECT_EQ(out({"rf", "code.back"}, on),
+                  whole("Data read", part.flash) + "Ok.\n\tSave data to file \"code.back\" ... Ok.\n");
+        EXPECT_EQ(read_file("code.back"), code);
+        EXPECT_EQ(out({"re", "data.back"}, on),
+                  whole("Data read", part.eeprom) + "Ok.\n\tSave data to file \"data.back\" ... Ok.\n");
+        EXPECT_EQ(read_file("data.back"), data);
+        EXPECT_EQ(out({"vf", "code.bin"}, on),
+                  "\n\tLoad data from file \"code.bin\" ... Ok." + whole("Data verify", part.flash) + "Ok.\n");
+        EXPECT_EQ(out({"ve", "data.bin"}, on),
+                  "\n\tLoad data from file \"data.bin\" ... Ok." + whole("Data verify", part.eeprom) + "Ok.\n");
+        EXPECT_EQ(out({"ee"}, on), whole("Erase EEPROM", part.eeprom) + "Ok.\n");
+        EXPECT_EQ(chip_of(chip, part.name).eeprom, bytes(part.eeprom, 0xFF));
+        EXPECT_EQ(out({"lw"}, on), "\n\tLock write ... Ok.\n");
+        chip_now = chip_of(chip, part.name);
+        EXPECT_TRUE(chip_now.lb1 && !chip_now.lb2);
+        EXPECT_EQ(out({"lr"}, on), "\n\tLock read and write ... Ok.\n");
+        EXPECT_EQ(out({"sign"}, on), "\n\tChip  : 00 01 02, rc=00, Ok.\n");
+        EXPECT_EQ(out({"erase"}, on), "\n\tErase chip ... Ok.\n");
+        chip_now = chip_of(chip, part.name);
+        EXPECT_EQ(chip_now.flash, bytes(part.flash, 0xFF));
+        EXPECT_FALSE(chip_now.lb1 || chip_now.lb2);
+        EXPECT_EQ(out({"check"}, on), std::string("\n\tChip  : ") + part.signature +
+                                          ", rc=00, Ok.\n\n\tCheck memory ... Flash: Ok, EEPROM: Ok.\n");
+    }
+}
+
+// A chip file keeps its part: opened with another part in the socket it is
+// refused before the run, and left as it was.
+TEST_F(parts_run_test, a_chip_file_of_another_part_is_refused_and_kept)
+{
+    write_file("code.bin", pattern(300, 3));
+    out({"wf", "code.bin"}, {"--chip-part", "at90s2313", "--part", "at90s2313"});
+    const bytes before = read_file("chip");
+    for (const char* socket : {"at90s1200", "at90s8515"}) {
+        SCOPED_TRACE(socket);
+        const sim_run r = run({"erase"}, {"--chip-part", socket, "--part", socket});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "lpt1200-sim: chip file " + chip + " holds an at90s2313, not the " + socket +
+                             " in the socket (--chip-part at90s2313 takes it)\n");
+        EXPECT_EQ(read_file("chip"), before);
+    }
+}
+
+// Noise on SCK before entry puts the chip a bit out of step; a part that
+// echoes gets back in step by a pulse on SCK per attempt, the AT90S1200,
+// which does not, is left out of step and its signature reads as garbage.
+TEST_F(parts_run_test, a_stray_sck_edge_before_entry_is_recovered_on_a_part_that_echoes)
+{
+    for (const part_case& part : PARTS) {
+        SCOPED_TRACE(part.name);
+        std::filesystem::remove(chip);
+        const sim_run r = run({"sign"}, {"--chip-part", part.name, "--part", part.name, "--stray-sck"});
+        EXPECT_EQ(r.status, 0);
+        if (std::string(part.name) == "at90s1200")
+            EXPECT_NE(r.out, "\n\tChip  : 1E 90 01, rc=00, Ok.\n");
+        else
+            EXPECT_EQ(r.out, std::string("\n\tChip  : ") + part.signature + ", rc=00, Ok.\n");
+    }
+}
+
+// A part that echoes, and no echo comes: nothing answers in step.
+TEST_F(parts_run_test, entry_gives_up_after_32_attempts_without_an_echo)
+{
+    const sim_run r = run({"sign"}, {"--no-chip", "--part", "at90s2313"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "\n\tInit error\n");
+    EXPECT_EQ(r.err, "lpt1200-sim: no 0x53 echo after 32 attempts: the last Programming Enable came back "
+                     "as FF FF FF FF; no at90s2313 answers in step on the port at 0x0378\n");
+}
 
 TEST_F(parts_run_test, the_list_names_every_part_with_its_signature_and_sizes)
 {
