@@ -48,6 +48,18 @@ TEST(trap_config, each_variable_is_taken)
     EXPECT_EQ(config.models.chip_clock_hz, 32768u);
 }
 
+TEST(trap_config, the_fault_variable_takes_the_part_in_the_socket)
+{
+    trap_environment env;
+    trap_config config;
+    std::string error;
+    ASSERT_EQ(trap_config_parse(env, config, error), 0) << error;
+    EXPECT_STREQ(config.models.chip_part->name, "at90s1200");
+    env.fault = "--chip-part ATtiny12";
+    ASSERT_EQ(trap_config_parse(env, config, error), 0) << error;
+    EXPECT_STREQ(config.models.chip_part->name, "attiny12");
+}
+
 TEST(trap_config, base_none_is_a_port_without_the_adapter)
 {
     trap_environment env;

@@ -229,6 +229,23 @@ TEST_F(twin_runs, a_chip_on_a_watch_crystal_works_with_the_readmes_sck_delay_onl
     no_timing_fault();
 }
 
+// Another part in the socket, given to the trap as to the simulator: the
+// real program's entry finds its echo, and its waits are long enough.
+TEST_F(twin_runs, another_part_in_the_socket_is_programmed_alike)
+{
+    const std::vector<std::string> part = {"--part", "at90s2313"};
+    const std::vector<std::string> socket = {"--chip-part", "at90s2313"};
+    const std::string fault = "--chip-part at90s2313";
+    put("data.bin", random_bytes(64, 2313));
+    same_on_both({"sign"}, part, socket, fault);
+    EXPECT_EQ(last_out, "\n\tChip  : 1E 91 01, rc=00, Ok.\n");
+    same_on_both({"wf", "data.bin", "0x780"}, part, socket, fault);
+    no_timing_fault();
+    same_on_both({"vf", "data.bin", "0x780"}, part, socket, fault);
+    EXPECT_EQ(last_out, "\n\tLoad data from file \"data.bin\" ... Ok.\n\tData verify: adr0=1920, num=64 ... Ok.\n");
+    no_timing_fault();
+}
+
 TEST(lpt1200_trapped, chip_files_pass_between_the_two_programs)
 {
     const port_lock_cleanup lock(test_port_base());
