@@ -125,6 +125,31 @@ TEST_F(parts_run_test, a_chip_file_of_another_part_is_refused_and_kept)
     }
 }
 
+// The part named is not the one in the socket: its signature says so, sign
+// fails on it and check finds no blank part.
+TEST_F(parts_run_test, sign_and_check_judge_the_signature_by_the_part_named)
+{
+    const struct {
+        const char* named;
+        std::string reason;
+    } cases[] = {
+        {"at90s8515", "the signature 1E 91 01 is not the AT90S8515's (1E 93 01)"},
+        {"at90s1200", "the signature 1E 91 01 is not the AT90S1200's (1E 90 01)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        const std::vector<std::string> on = {"--chip-part", "at90s2313", "--part", c.named, "--strict"};
+        sim_run r = run({"sign"}, on);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "\n\tChip  : 1E 91 01, rc=00, Ok.\n");
+        EXPECT_EQ(r.err, "lpt1200-sim: " + c.reason + "\n");
+        r = run({"check"}, on);
+        EXPECT_EQ(r.status, 4);
+        EXPECT_EQ(r.out, "\n\tChip  : 1E 91 01, rc=00, Ok.\n\n\tCheck memory ... Flash: Error, EEPROM: Error.\n");
+        EXPECT_EQ(r.err, "lpt1200-sim: " + c.reason + "\n");
+    }
+}
+
 // Noise on SCK before entry puts the chip a bit out of step; a part that
 // echoes gets back in step by a pulse on SCK per attempt, the AT90S1200,
 // which does not, is left out of step and its signature reads as garbage.
