@@ -57,7 +57,7 @@ void load_file()
     const char* name = cmd_request.file_name;
     std::printf("\n\tLoad data from file \"%s\" ... ", name);
     const image_request request = {
-        {FLASH_SIZE, EEPROM_SIZE},
+        {part_memory(MEMORY_FLASH).size, part_memory(MEMORY_EEPROM).size},
         cmd_request.memory.region == REGION_EEPROM ? IMAGE_EEPROM : IMAGE_FLASH,
         cmd_request.adr0,
         cmd_request.num,

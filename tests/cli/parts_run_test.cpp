@@ -107,6 +107,20 @@ TEST_F(parts_run_test, every_command_on_each_part_in_the_socket)
     }
 }
 
+// An Intel HEX file holds the whole of the largest part's flash.
+TEST_F(parts_run_test, a_hex_file_of_the_whole_flash_of_the_largest_part)
+{
+    const std::vector<std::string> on = {"--chip-part", "at90s8515", "--part", "at90s8515"};
+    const bytes code = pattern(8192, 4);
+    write_file("code.bin", code);
+    out({"wf", "code.bin"}, on);
+    out({"rf", "code.hex"}, on);
+    out({"erase"}, on);
+    EXPECT_EQ(out({"wf", "code.hex"}, on),
+              "\n\tLoad data from file \"code.hex\" ... Ok." + whole("Data write", 8192) + "Ok.\n");
+    EXPECT_EQ(chip_of(chip, "at90s8515").flash, code);
+}
+
 // A chip file keeps its part: opened with another part in the socket it is
 // refused before the run, and left as it was.
 TEST_F(parts_run_test, a_chip_file_of_another_part_is_refused_and_kept)
