@@ -206,12 +206,22 @@ TEST_F(parts_run_test, the_list_names_every_part_with_its_signature_and_sizes)
 
 TEST_F(parts_run_test, a_part_the_table_lacks_is_refused_before_the_run)
 {
-    const sim_run r = run({"sign"}, {"--part", "at90s9999"});
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "lpt1200-sim: --part: 'at90s9999' is no part this programmer knows "
-                     "(--part ? lists them)\n");
-    EXPECT_FALSE(std::filesystem::exists(chip));
+    const struct {
+        const char* option;
+        std::string err;
+    } cases[] = {
+        {"--part", "lpt1200-sim: --part: 'at90s9999' is no part this programmer knows (--part ? lists them)\n"},
+        {"--chip-part",
+         "lpt1200-sim: --chip-part: 'at90s9999' is none of at90s1200, at90s2313, at90s8515, attiny12\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        const sim_run r = run({"sign"}, {c.option, "at90s9999"});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_FALSE(std::filesystem::exists(chip));
+    }
 }
 
 // The default part and the part named in any case are the same run.
