@@ -3,8 +3,8 @@
 // erase cycles it starts, polls of a byte being written, and the log line
 // that tells what happened.
 //
-// Polling: a read of the flash byte being written answers 0xFF until its
-// cycle ends. The datasheet has a read of the EEPROM byte being written
+// Polling: a read of the flash byte being written answers the part's
+// flash poll value (0xFF on the AT90S1200) until its cycle ends. The datasheet has a read of the EEPROM byte being written
 // answer P1 while the byte is erased, then P2 while it is written, but
 // gives this chip no figures for them: the model answers the byte's
 // complement (P1) in the cycle's first half and the byte with bit 7
@@ -165,7 +165,7 @@ uint8_t at90s1200::impl::poll_value(uint64_t t)
         return cycle.op == chip_op::write_flash ? state.flash[cycle.index] : state.eeprom[cycle.index];
     if (cycle.op == chip_op::write_flash) {
         poll_note = " (polled: the byte is being written)";
-        return 0xFF;
+        return state.part->flash_poll;
     }
     if (!polling_told) {
         polling_told = true;

@@ -1,7 +1,9 @@
 // Each row from its part's datasheet: the signature bytes, the sizes its
 // features give, the serial programming algorithm's "the second byte ($53)
 // will echo back when issuing the third byte" (absent from the AT90S1200's),
-// its least waits after a write and after Chip Erase, and its speed grades. Where a datasheet's
+// what its data polling reads while a flash byte is written ($7F on the
+// AT90S2313 and AT90S8515, $FF on the others), its least waits after a
+// write and after Chip Erase, and its speed grades. Where a datasheet's
 // table of waits was not to be had, the part is given the longest cycles the
 // AT90S1200's table holds, at every supply: the programmer, told no more,
 // must wait as long as that.
@@ -41,11 +43,11 @@ constexpr sim_grade ATTINY12_GRADES[] = {
     {4, 4000000, 2700, 5500}, {1, 1000000, 2200, 5500}, {8, 8000000, 4000, 5500}};
 
 constexpr sim_part PARTS[] = {
-    {"at90s1200", "AT90S1200", {0x1E, 0x90, 0x01}, 1024, 64, false, AT90S1200_CYCLES,
+    {"at90s1200", "AT90S1200", {0x1E, 0x90, 0x01}, 1024, 64, false, 0xFF, AT90S1200_CYCLES,
      AT90S1200_LOWEST_TABULATED_MV, AT90S1200_GRADES},
-    {"at90s2313", "AT90S2313", {0x1E, 0x91, 0x01}, 2048, 128, true, UNTABULATED_CYCLES, 0, AT90S2313_GRADES},
-    {"at90s8515", "AT90S8515", {0x1E, 0x93, 0x01}, 8192, 512, true, UNTABULATED_CYCLES, 0, AT90S8515_GRADES},
-    {"attiny12", "ATtiny12", {0x1E, 0x90, 0x05}, 1024, 64, true, UNTABULATED_CYCLES, 0, ATTINY12_GRADES},
+    {"at90s2313", "AT90S2313", {0x1E, 0x91, 0x01}, 2048, 128, true, 0x7F, UNTABULATED_CYCLES, 0, AT90S2313_GRADES},
+    {"at90s8515", "AT90S8515", {0x1E, 0x93, 0x01}, 8192, 512, true, 0x7F, UNTABULATED_CYCLES, 0, AT90S8515_GRADES},
+    {"attiny12", "ATtiny12", {0x1E, 0x90, 0x05}, 1024, 64, true, 0xFF, UNTABULATED_CYCLES, 0, ATTINY12_GRADES},
 };
 
 static_assert(std::all_of(std::begin(PARTS), std::end(PARTS), [](const sim_part& p) {

@@ -37,6 +37,8 @@ struct sim_part {
     // while it takes byte 2, before the instruction is complete; the
     // AT90S1200 drives MISO only once it has taken the instruction.
     bool echoes_enable;
+    // What a read of the flash byte being written answers until it is done.
+    uint8_t flash_poll;
     std::span<const sim_supply_cycles> cycles;  // highest supply first
     uint32_t lowest_tabulated_mv;  // cycles below it are reckoned; 0: none is
     std::span<const sim_grade> grades;  // the first is the default's
