@@ -239,6 +239,25 @@ TEST_F(parts_run_test, the_default_named_or_found_by_its_signature_runs_as_witho
     }
 }
 
+// The bounds and the defaults of <num> are the part's the signature names,
+// a range beyond the default part's among them.
+TEST_F(parts_run_test, auto_takes_the_sizes_of_the_part_the_signature_names)
+{
+    for (const part_case& part : PARTS) {
+        SCOPED_TRACE(part.name);
+        std::filesystem::remove(chip);
+        const std::vector<std::string> on = {"--chip-part", part.name, "--part", "auto"};
+        EXPECT_EQ(out({"rf", "code.back"}, on),
+                  whole("Data read", part.flash) + "Ok, Empty.\n\tSave data to file \"code.back\" ... Ok.\n");
+        EXPECT_EQ(read_file("code.back").size(), part.flash);
+        const std::string last = std::to_string(part.eeprom - 1);
+        EXPECT_EQ(out({"re", "data.back", last}, on),
+                  "\n\tData read: adr0=" + last + ", num=1 ... Ok, Empty.\n\tSave data to file \"data.back\" ... Ok.\n");
+        const sim_run beyond = run({"re", "data.back", std::to_string(part.eeprom)}, on);
+        EXPECT_EQ(beyond.out, "\n\tError: <adr0> not fit to range\n");
+    }
+}
+
 // A read-locked chip answers its signature's indexes, no part's signature.
 TEST_F(parts_run_test, auto_refuses_a_signature_it_does_not_know_and_leaves_the_chip)
 {
