@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "device/device_trace.hpp"
+#include "device/parts.hpp"
 #include "device/programming.hpp"
 #include "link/spi.hpp"
 #include "support/sim_bench.hpp"
@@ -92,6 +93,71 @@ TEST_F(programming_test, the_end_pulses_reset_for_200_ms_and_leaves_e1)
     EXPECT_LT(ns_to_ticks(released - pulse), TICKS_200MS + 20u);
     EXPECT_EQ(bench->state.data_latch, 0xE1);
     EXPECT_EQ(bench->state.ctrl_latch, 0x04);
+}
+
+// The rising edges of SCK the port drove.
+unsigned sck_rises(const sim_bench& bench)
+{
+    unsigned rises = 0;
+    bool high = false;
+    for (const uint8_t value : bench.writes_to(CTRL)) {
+        const bool sck = ((value ^ PARPORT_CTRL_INVERT) & LINE_SCK) != 0;
+        rises += sck && !high ? 1 : 0;
+        high = sck;
+    }
+    return rises;
+}
+
+struct echo_entry_test : programming_test {
+    void TearDown() override
+    {
+        device_part = &default_part();
+        programming_test::TearDown();
+    }
+};
+
+// A stray pulse before entry leaves the chip a bit ahead: each attempt of 33
+// bits (a pulse, then Programming Enable) takes its framing a bit further,
+// back to the programmer's at the 32nd. Without it the first attempt echoes;
+// the AT90S1200, which does not echo, gets one attempt whatever happened.
+TEST_F(echo_entry_test, a_part_that_echoes_is_pulsed_into_step_within_32_attempts)
+{
+    const struct {
+        const char* part;
+        bool stray;
+        unsigned rises;
+    } cases[] = {
+        {"at90s2313", false, 32},
+        {"at90s2313", true, 32 * 32 + 31},
+        {"attiny12", true, 32 * 32 + 31},
+        {"at90s1200", true, 32},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.part) + (c.stray ? ", stray pulse" : ""));
+        sim_config config;
+        config.chip_part = sim_part_named(c.part);
+        config.stray_sck = c.stray;
+        start(config);
+        device_part = part_by_name(c.part);
+        EXPECT_EQ(enter_programming(), ENTRY_OK);
+        EXPECT_EQ(sck_rises(*bench), c.rises);
+        const auto& taken = bench->pc->chip()->instructions();
+        ASSERT_FALSE(taken.empty());
+        const bool in_step = taken.back().bytes == std::array<uint8_t, 4>{0xAC, 0x53, 0x00, 0x00} && taken.back().carried_out;
+        EXPECT_EQ(in_step, !c.stray || device_part->echoes_enable);
+        tb_remove();
+    }
+    tb_install();
+}
+
+TEST_F(echo_entry_test, a_part_that_never_echoes_is_given_up_after_32_attempts)
+{
+    sim_config config;
+    config.chip = false;
+    start(config);
+    device_part = part_by_name("at90s8515");
+    EXPECT_EQ(enter_programming(), ENTRY_NO_ECHO);
+    EXPECT_EQ(sck_rises(*bench), 32 * 32 + 31);
 }
 
 struct programming_case {

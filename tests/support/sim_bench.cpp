@@ -11,6 +11,7 @@
 
 sim_bench::sim_bench(const sim_config& config)
 {
+    state = blank_chip_state(*config.chip_part);
     pc = std::make_unique<sim_pc>(config, state, log);
     pc_install(pc.get());
     pc->record_accesses(true);

@@ -18,7 +18,7 @@ struct wire_byte {
 };
 
 struct sim_bench {
-    chip_state state = blank_chip_state();
+    chip_state state;  // a blank chip of the config's part
     event_log log{nullptr, true};
     std::unique_ptr<sim_pc> pc;
 
