@@ -104,7 +104,39 @@ TEST_F(parts_run_test, every_command_on_each_part_in_the_socket)
         EXPECT_FALSE(chip_now.lb1 || chip_now.lb2);
         EXPECT_EQ(out({"check"}, on), std::string("\n\tChip  : ") + part.signature +
                                           ", rc=00, Ok.\n\n\tCheck memory ... Flash: Ok, EEPROM: Ok.\n");
+        const bytes new_code = pattern(part.flash, 5);
+        write_file("code.bin", new_code);
+        EXPECT_EQ(out({"program", "code.bin", "data.bin"}, on),
+                  "\n\tLoad flash from file \"code.bin\" ... Ok.\n\tLoad EEPROM from file \"data.bin\" ... Ok.\n"
+                  "\n\tChip  : " + std::string(part.signature) + ", rc=00, Ok.\n\n\tErase chip ... Ok.\n" +
+                  whole("Flash write", part.flash) + "Ok.\n" + whole("EEPROM write", part.eeprom).substr(1) +
+                  "Ok.\n" + whole("Flash verify", part.flash) + "Ok.\n" +
+                  whole("EEPROM verify", part.eeprom).substr(1) + "Ok.\n");
+        chip_now = chip_of(chip, part.name);
+        EXPECT_EQ(chip_now.flash, new_code);
+        EXPECT_EQ(chip_now.eeprom, data);
     }
+}
+
+// program refuses a chip that is not the part named, and leaves it as it was.
+TEST_F(parts_run_test, program_refuses_the_wrong_part_in_the_socket_and_leaves_it)
+{
+    const std::vector<std::string> socket = {"--chip-part", "at90s2313"};
+    write_file("code.bin", pattern(300, 6));
+    write_file("data.bin", pattern(20, 7));
+    std::vector<std::string> options = socket;
+    options.insert(options.end(), {"--part", "at90s2313"});
+    out({"wf", "code.bin"}, options);
+    const bytes before = read_file("chip");
+    options = socket;
+    options.insert(options.end(), {"--part", "at90s8515"});
+    const sim_run r = run({"program", "code.bin", "data.bin"}, options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "\n\tLoad flash from file \"code.bin\" ... Ok.\n\tLoad EEPROM from file \"data.bin\" ... Ok.\n"
+                     "\n\tChip  : 1E 91 01, rc=00, Error.\n");
+    EXPECT_EQ(r.err, "lpt1200-sim: the signature 1E 91 01 is not the AT90S8515's (1E 93 01): an AT90S2313 "
+                     "(--part at90s2313); nothing was erased (--force goes on)\n");
+    EXPECT_EQ(read_file("chip"), before);
 }
 
 // An Intel HEX file holds the whole of the largest part's flash.
@@ -147,8 +179,8 @@ TEST_F(parts_run_test, sign_and_check_judge_the_signature_by_the_part_named)
         const char* named;
         std::string reason;
     } cases[] = {
-        {"at90s8515", "the signature 1E 91 01 is not the AT90S8515's (1E 93 01)"},
-        {"at90s1200", "the signature 1E 91 01 is not the AT90S1200's (1E 90 01)"},
+        {"at90s8515", "the signature 1E 91 01 is not the AT90S8515's (1E 93 01): an AT90S2313 (--part at90s2313)"},
+        {"at90s1200", "the signature 1E 91 01 is not the AT90S1200's (1E 90 01): an AT90S2313 (--part at90s2313)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.named);
