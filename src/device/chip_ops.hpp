@@ -1,5 +1,6 @@
 // The operations on the chip as a whole: Chip Erase, Write Lock Bits and the
-// signature bytes.
+// signature bytes; on a paged part also its fuse bytes, its lock byte and
+// its calibration bytes.
 #pragma once
 
 #include <cstdint>
@@ -8,8 +9,17 @@
 #include "device/instructions.hpp"
 
 [[nodiscard]] int chip_erase();
-// `lock`: ISP_LOCK_WRITES or ISP_LOCK_READS_AND_WRITES.
+// `lock`: ISP_LOCK_WRITES or ISP_LOCK_READS_AND_WRITES; a paged part is
+// sent the same lock bits in its lock byte, the boot lock bits left alone.
 [[nodiscard]] int write_lock_bits(const isp_instruction& lock);
 // ISP_SIGNATURE_BYTES into `buffer`, up to the first failed read.
 [[nodiscard]] int read_signature(std::span<uint8_t, ISP_SIGNATURE_BYTES> buffer);
 
+
+// A paged part's own (device_part->paging). `which` is a fuse_byte the part
+// has; `value` is written only on 0.
+[[nodiscard]] int read_fuse(unsigned which, uint8_t& value);
+[[nodiscard]] int write_fuse(unsigned which, uint8_t value);
+[[nodiscard]] int read_lock_byte(uint8_t& value);
+[[nodiscard]] int write_lock_byte(uint8_t value);
+[[nodiscard]] int read_calibration(unsigned index, uint8_t& value);

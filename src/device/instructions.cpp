@@ -1,9 +1,15 @@
 // Every instruction goes out through here, so each gets the wait its row
-// gives, and only that.
+// gives, and only that. A poll has a frame of its own, so that the frame of
+// the instruction it follows stays as that left it.
 #include "device/instructions.hpp"
 
+#include <array>
+
+#include "device/parts.hpp"
 #include "device/waits.hpp"
 #include "link/spi.hpp"
+
+bool isp_still_busy = false;
 
 namespace {
 
@@ -16,19 +22,53 @@ ticks wait_ticks(isp_wait wait)
         return device_waits.after_write;
     case ISP_ERASE_WAIT:
         return device_waits.after_erase;
+    case ISP_PAGE_WAIT:
+        return device_waits.after_page;
+    case ISP_FUSE_WAIT:
+        return device_waits.after_fuse;
     case ISP_NO_WAIT:
         break;
     }
     return 0;
 }
 
+bool polls(isp_wait wait)
+{
+    return wait != ISP_ENABLE_WAIT && device_part->paging != nullptr && device_part->paging->polls_ready;
+}
+
+// Polls until the chip is no longer busy or `bound` has passed; 1 when a
+// poll fails or the chip is still busy then.
+int poll_ready(ticks bound)
+{
+    const std::array<uint8_t, ISP_FRAME_BYTES> tx = {ISP_POLL_READY.byte0, ISP_POLL_READY.byte1, 0, 0};
+    std::array<uint8_t, ISP_FRAME_BYTES> rx{};
+    deadline d;
+    deadline_start(d, bound);
+    for (;;) {
+        const bool late = deadline_expired(d) != 0;
+        if (spi_transfer(tx, rx, ISP_FRAME_BITS) != 0)
+            return 1;
+        if ((rx[3] & ISP_BUSY_BIT) == 0)
+            return 0;
+        if (late) {
+            isp_still_busy = true;
+            return 1;
+        }
+    }
+}
+
 // `rx` empty: the answer is not kept.
 int transfer_and_wait(const isp_instruction& instruction, std::span<uint8_t> rx)
 {
+    isp_still_busy = false;
     const int status = spi_transfer(isp_frame.tx, rx, ISP_FRAME_BITS);
     const ticks wait = wait_ticks(instruction.wait);
-    if (wait != 0 && (status == 0 || instruction.wait_always))
-        tb_wait(wait);
+    if (wait == 0 || (status != 0 && !instruction.wait_always))
+        return status;
+    if (status == 0 && polls(instruction.wait))
+        return poll_ready(wait);
+    tb_wait(wait);
     return status;
 }
 

@@ -1,5 +1,6 @@
-// The AT90S1200's serial programming instructions, one row each: the opcode
-// bytes the programmer sends and the wait the chip needs after each. This is
+// The serial programming instructions, one row each: the AT90S1200's and
+// those the paged parts add, the opcode bytes the programmer sends and the
+// wait the chip needs after each. This is
 // the only place the programmer spells an opcode. The simulator's chip model
 // decodes them from the datasheet on its own, on purpose: it is the oracle
 // the programmer is tested against, so it shares nothing with this table.
@@ -17,6 +18,8 @@ enum isp_wait {
     ISP_ENABLE_WAIT,  // TICKS_20MS
     ISP_WRITE_WAIT,   // device_waits.after_write
     ISP_ERASE_WAIT,   // device_waits.after_erase
+    ISP_PAGE_WAIT,    // device_waits.after_page
+    ISP_FUSE_WAIT,    // device_waits.after_fuse
 };
 
 struct isp_instruction {
@@ -52,10 +55,37 @@ constexpr uint8_t ISP_READ_FILL = 0x55;
 constexpr isp_instruction ISP_READ_SIGNATURE = {0x30, 0x00, ISP_NO_WAIT, false};
 constexpr unsigned ISP_SIGNATURE_BYTES = 4;
 
+// The paged parts' own. Load Program Memory Page takes the word's offset
+// in the page from byte 2 (the bits above it are not looked at), byte 0
+// gets ISP_FLASH_HIGH_BYTE for the high byte; Write Program Memory Page
+// takes the page's word address in bytes 1 and 2.
+constexpr isp_instruction ISP_LOAD_PAGE = {0x40, 0x00, ISP_NO_WAIT, false};
+constexpr isp_instruction ISP_WRITE_PAGE = {0x4C, 0x00, ISP_PAGE_WAIT, false};
+// Bit 0 of byte 3 is 1 while a write or erase cycle runs.
+constexpr isp_instruction ISP_POLL_READY = {0xF0, 0x00, ISP_NO_WAIT, false};
+constexpr uint8_t ISP_BUSY_BIT = 0x01;
+// The lock byte, 0 programs a bit: bit 0 is LB1, bit 1 LB2, the bits above
+// them the boot lock bits where the part has them.
+constexpr isp_instruction ISP_READ_LOCK = {0x58, 0x00, ISP_NO_WAIT, false};
+constexpr isp_instruction ISP_WRITE_LOCK_BYTE = {0xAC, 0xE0, ISP_FUSE_WAIT, false};
+// By fuse byte: low, high, extended; byte 3 carries the value.
+constexpr isp_instruction ISP_READ_FUSE[] = {
+    {0x50, 0x00, ISP_NO_WAIT, false}, {0x58, 0x08, ISP_NO_WAIT, false}, {0x50, 0x08, ISP_NO_WAIT, false}};
+constexpr isp_instruction ISP_WRITE_FUSE[] = {
+    {0xAC, 0xA0, ISP_FUSE_WAIT, false}, {0xAC, 0xA8, ISP_FUSE_WAIT, false}, {0xAC, 0xA4, ISP_FUSE_WAIT, false}};
+// Byte 2 is the index.
+constexpr isp_instruction ISP_READ_CALIBRATION = {0x38, 0x00, ISP_NO_WAIT, false};
+
+// True when the last wait was a poll that reached its bound with the chip
+// still busy; the transfer then failed.
+extern bool isp_still_busy;
+
 // Puts the row's bytes 0 and 1 into the shared frame.
 void isp_opcode(const isp_instruction& instruction);
 // Sends the shared frame's four bytes, the answer into `rx` when given, then
-// waits as the row says. 0 or 1 as spi_transfer.
+// waits as the row says: on a part that answers Poll RDY/BSY a wait after a
+// write or erase polls until the chip is ready, for at most the wait. 0, or
+// 1 as spi_transfer or when the chip is still busy at the bound.
 [[nodiscard]] int isp_transfer(const isp_instruction& instruction);
 [[nodiscard]] int isp_transfer(const isp_instruction& instruction,
                                std::span<uint8_t, ISP_FRAME_BYTES> rx);

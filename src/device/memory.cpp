@@ -1,5 +1,7 @@
 // Flash is addressed by 16-bit word: an odd byte address is the high byte of
 // its word. Nothing is masked to the region: the chip ignores the high bits.
+// A paged part's flash is written through its page buffer: the bytes of a
+// range that fall in one page are loaded, then the page is written.
 #include "device/memory.hpp"
 
 #include <algorithm>
@@ -44,14 +46,55 @@ void set_instruction(const isp_instruction& instruction, uint16_t address, uint8
     isp_frame.tx[3] = byte3;
 }
 
-// Writes byte_at(i) to adr0 + i.
+bool paged(uint8_t region) { return region == REGION_FLASH && device_part->paging != nullptr; }
+
+int load_page_byte(unsigned address, uint8_t value)
+{
+    set_instruction(ISP_LOAD_PAGE, static_cast<uint16_t>(address), REGION_FLASH, value);
+    return isp_transfer(ISP_LOAD_PAGE);
+}
+
+int write_page(unsigned first_word)
+{
+    isp_opcode(ISP_WRITE_PAGE);
+    isp_frame.tx[1] = static_cast<uint8_t>(first_word >> 8);
+    isp_frame.tx[2] = static_cast<uint8_t>(first_word & 0xFF);
+    isp_frame.tx[3] = 0x00;
+    return isp_transfer(ISP_WRITE_PAGE);
+}
+
+// Writes byte_at(i) to adr0 + i for the i in [from, to), all in one page:
+// whole words are loaded, low byte first as the datasheets ask, the half
+// of a word outside the range as 0xFF, which programs no bit of it.
+template <typename byte_source>
+int write_in_page(byte_source byte_at, unsigned adr0, unsigned from, unsigned to)
+{
+    const unsigned first = (adr0 + from) & ~1u;
+    const unsigned end = adr0 + to;
+    int status = 0;
+    for (unsigned a = first; a < end && status == 0; ++a) {
+        const bool inside = a >= adr0 + from;
+        status = load_page_byte(a, inside ? byte_at(a - adr0) : ERASED_BYTE);
+        if (status == 0 && (a & 1) == 0 && a + 1 == end)
+            status = load_page_byte(a + 1, ERASED_BYTE);
+    }
+    return status == 0 ? write_page(first / 2) : status;
+}
+
+// Writes byte_at(i) to adr0 + i: a byte at a time, or on a paged part's
+// flash a page at a time.
 template <typename byte_source>
 int write_range(byte_source byte_at, uint16_t adr0, uint16_t num, uint8_t region)
 {
+    const unsigned page_bytes = paged(region) ? 2 * device_part->paging->page_words : 1;
     int status = 0;
-    for (unsigned i = 0; i < num && status == 0; ++i) {
+    for (unsigned i = 0; i < num && status == 0;) {
         memory_tell_progress(BLOCK_WRITE, i, num);
-        status = write_byte(static_cast<uint16_t>(adr0 + i), byte_at(i), region);
+        const unsigned page_end = (adr0 + i) / page_bytes * page_bytes + page_bytes;
+        const unsigned next = std::min<unsigned>(page_end - adr0, num);
+        status = paged(region) ? write_in_page(byte_at, adr0, i, next)
+                               : write_byte(static_cast<uint16_t>(adr0 + i), byte_at(i), region);
+        i = next;
     }
     memory_tell_progress(BLOCK_WRITE, num, num);
     return status;

@@ -1,5 +1,6 @@
 // Byte and block access to the chip's flash and EEPROM, one instruction per
-// byte, with a fixed wait after every write.
+// byte, with a wait after every write; a paged part's flash blocks are
+// written a page at a time.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +44,8 @@ enum block_status : int {
 };
 
 // 0, or 1 when a transfer failed; the writes stop at the first failure.
+// write_byte is a byte part's or EEPROM's; on a paged part's flash only the
+// block writes write.
 [[nodiscard]] int write_byte(uint16_t address, uint8_t value, uint8_t region);
 // `destination` is written only on 0.
 [[nodiscard]] int read_byte(uint16_t address, uint8_t& destination, uint8_t region);

@@ -2,9 +2,14 @@
 // fields of its Read and Write Program Memory and EEPROM instructions, its
 // serial programming algorithm (whether Programming Enable echoes 0x53), its
 // data polling (a flash byte being written reads $7F on the AT90S2313 and
-// AT90S8515, $FF on the AT90S1200 and ATtiny12) and its tables of least
-// waits after a write and after Chip Erase. Every part here takes the
-// AT90S1200's instructions as they are; only their address fields are wider.
+// AT90S8515, $FF on the AT90S1200, the ATtiny12 and the paged parts) and its
+// tables of least waits after a write and after Chip Erase. The byte
+// parts take the AT90S1200's instructions as they are; only their address
+// fields are wider. The paged parts add their page size (the offset bits of
+// Load Program Memory Page), their single row of waits (t_WD_FLASH,
+// t_WD_EEPROM, t_WD_ERASE, t_WD_FUSE), whether they answer Poll RDY/BSY,
+// their fuse bytes and where SPIEN, RSTDISBL, DWEN and CKSEL lie in them.
+// None has flash beyond 64K words, so none needs Load Extended Address.
 #include "device/parts.hpp"
 
 #include <algorithm>
@@ -35,11 +40,48 @@ constexpr part_supply_waits LONGEST_WAITS[] = {
      AT90S1200_WAITS[std::size(AT90S1200_WAITS) - 1].erase_us},
 };
 
+// The paged parts' single rows: t_WD_EEPROM and t_WD_ERASE at any supply.
+constexpr part_supply_waits ATTINY13_WAITS[] = {{0, 4000, 9000}};
+constexpr part_supply_waits ATTINY2313_WAITS[] = {{0, 4000, 4000}};
+constexpr part_supply_waits ATTINY25_WAITS[] = {{0, 4000, 9000}};
+constexpr part_supply_waits ATMEGA8_WAITS[] = {{0, 9000, 9000}};
+constexpr part_supply_waits ATMEGA48_WAITS[] = {{0, 3600, 9000}};
+
+constexpr fuse_bit fuse(fuse_byte byte, uint8_t bit) { return {byte, bit}; }
+
+// Page words, t_WD_FLASH, t_WD_FUSE, RDY/BSY, fuse bytes, calibration
+// bytes, SPIEN, RSTDISBL, DWEN, CKSEL.
+constexpr part_paging ATTINY13_PAGING = {16, 4500, 4500, true, 2, 2,
+    fuse(FUSE_LOW, 7), fuse(FUSE_HIGH, 0), fuse(FUSE_HIGH, 3), 0x03};
+constexpr part_paging ATTINY2313_PAGING = {16, 4500, 4500, true, 3, 2,
+    fuse(FUSE_HIGH, 5), fuse(FUSE_HIGH, 0), fuse(FUSE_HIGH, 7), 0x0F};
+constexpr part_paging ATTINY25_PAGING = {16, 4500, 4500, true, 3, 2,
+    fuse(FUSE_HIGH, 5), fuse(FUSE_HIGH, 7), fuse(FUSE_HIGH, 6), 0x0F};
+constexpr part_paging ATTINY85_PAGING = {32, 4500, 4500, true, 3, 2,
+    fuse(FUSE_HIGH, 5), fuse(FUSE_HIGH, 7), fuse(FUSE_HIGH, 6), 0x0F};
+// No Poll RDY/BSY and no debugWIRE: the waits are waited out in full.
+constexpr part_paging ATMEGA8_PAGING = {32, 4500, 4500, false, 2, 4,
+    fuse(FUSE_HIGH, 5), fuse(FUSE_HIGH, 7), NO_FUSE_BIT, 0x0F};
+constexpr part_paging ATMEGA48_PAGING = {32, 4500, 4500, true, 3, 1,
+    fuse(FUSE_HIGH, 5), fuse(FUSE_HIGH, 7), fuse(FUSE_HIGH, 6), 0x0F};
+constexpr part_paging ATMEGA168_PAGING = {64, 4500, 4500, true, 3, 1,
+    fuse(FUSE_HIGH, 5), fuse(FUSE_HIGH, 7), fuse(FUSE_HIGH, 6), 0x0F};
+
 constexpr part_row ROWS[] = {
-    {"at90s1200", "AT90S1200", {0x1E, 0x90, 0x01}, 9, 6, false, 0xFF, AT90S1200_WAITS},
-    {"at90s2313", "AT90S2313", {0x1E, 0x91, 0x01}, 10, 7, true, 0x7F, LONGEST_WAITS},
-    {"at90s8515", "AT90S8515", {0x1E, 0x93, 0x01}, 12, 9, true, 0x7F, LONGEST_WAITS},
-    {"attiny12", "ATtiny12", {0x1E, 0x90, 0x05}, 9, 6, true, 0xFF, LONGEST_WAITS},
+    {"at90s1200", "AT90S1200", {0x1E, 0x90, 0x01}, 9, 6, false, 0xFF, AT90S1200_WAITS, nullptr},
+    {"at90s2313", "AT90S2313", {0x1E, 0x91, 0x01}, 10, 7, true, 0x7F, LONGEST_WAITS, nullptr},
+    {"at90s8515", "AT90S8515", {0x1E, 0x93, 0x01}, 12, 9, true, 0x7F, LONGEST_WAITS, nullptr},
+    {"attiny12", "ATtiny12", {0x1E, 0x90, 0x05}, 9, 6, true, 0xFF, LONGEST_WAITS, nullptr},
+    {"attiny13", "ATtiny13", {0x1E, 0x90, 0x07}, 9, 6, true, 0xFF, ATTINY13_WAITS, &ATTINY13_PAGING},
+    {"attiny2313", "ATtiny2313", {0x1E, 0x91, 0x0A}, 10, 7, true, 0xFF, ATTINY2313_WAITS, &ATTINY2313_PAGING},
+    {"attiny25", "ATtiny25", {0x1E, 0x91, 0x08}, 10, 7, true, 0xFF, ATTINY25_WAITS, &ATTINY25_PAGING},
+    {"attiny45", "ATtiny45", {0x1E, 0x92, 0x06}, 11, 8, true, 0xFF, ATTINY25_WAITS, &ATTINY85_PAGING},
+    {"attiny85", "ATtiny85", {0x1E, 0x93, 0x0B}, 12, 9, true, 0xFF, ATTINY25_WAITS, &ATTINY85_PAGING},
+    {"atmega8", "ATmega8", {0x1E, 0x93, 0x07}, 12, 9, true, 0xFF, ATMEGA8_WAITS, &ATMEGA8_PAGING},
+    {"atmega48", "ATmega48", {0x1E, 0x92, 0x05}, 11, 8, true, 0xFF, ATMEGA48_WAITS, &ATMEGA48_PAGING},
+    {"atmega88", "ATmega88", {0x1E, 0x93, 0x0A}, 12, 9, true, 0xFF, ATMEGA48_WAITS, &ATMEGA48_PAGING},
+    {"atmega168", "ATmega168", {0x1E, 0x94, 0x06}, 13, 9, true, 0xFF, ATMEGA48_WAITS, &ATMEGA168_PAGING},
+    {"atmega328p", "ATmega328P", {0x1E, 0x95, 0x0F}, 14, 10, true, 0xFF, ATMEGA48_WAITS, &ATMEGA168_PAGING},
 };
 
 // The row with the largest flash, which has the largest EEPROM too.

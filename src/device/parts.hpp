@@ -2,7 +2,9 @@
 // AT90S1200's way, a byte per instruction with the same serial instruction
 // set, differing in their signature, their memories' sizes, the waits their
 // write and erase cycles need, what data polling reads while a flash byte is
-// written and whether Programming Enable echoes.
+// written and whether Programming Enable echoes; and the
+// parts that write their flash a page at a time, report busy and have fuse
+// bytes, whose rows say so in their paging.
 #pragma once
 
 #include <array>
@@ -21,6 +23,36 @@ struct part_supply_waits {
 constexpr unsigned PART_SIGNATURE_BYTES = 3;
 using part_signature = std::array<uint8_t, PART_SIGNATURE_BYTES>;
 
+// A fuse bit's place: its fuse byte (FUSE_LOW, FUSE_HIGH, FUSE_EXTENDED)
+// and its bit. A part without the fuse has NO_FUSE_BIT.
+enum fuse_byte : uint8_t { FUSE_LOW, FUSE_HIGH, FUSE_EXTENDED };
+constexpr unsigned PART_MAX_FUSE_BYTES = 3;
+struct fuse_bit {
+    uint8_t byte;  // a fuse_byte, or PART_MAX_FUSE_BYTES for none
+    uint8_t bit;
+    constexpr bool present() const { return byte < PART_MAX_FUSE_BYTES; }
+};
+constexpr fuse_bit NO_FUSE_BIT = {PART_MAX_FUSE_BYTES, 0};
+
+// What a part that writes its flash by the page adds to the byte parts'
+// row. Its waits (part_row::waits) are one row: t_WD_EEPROM after an EEPROM
+// byte, t_WD_ERASE after Chip Erase.
+struct part_paging {
+    unsigned page_words;  // Load Program Memory Page fills this many words
+    uint32_t flash_us;    // t_WD_FLASH, after Write Program Memory Page
+    uint32_t fuse_us;     // t_WD_FUSE, after a fuse byte or the lock byte
+    // The part answers Poll RDY/BSY; each wait is then the bound of polling.
+    bool polls_ready;
+    unsigned fuse_bytes;         // low, high and, with 3, extended
+    unsigned calibration_bytes;  // Read Calibration Byte's indexes
+    // The fuses that decide whether serial programming can be entered again:
+    // SPIEN programmed allows it, RSTDISBL or DWEN programmed takes RESET away.
+    fuse_bit spien;
+    fuse_bit rstdisbl;
+    fuse_bit dwen;
+    uint8_t cksel_mask;  // the clock source's bits in the low fuse byte
+};
+
 struct part_row {
     const char* name;   // as --part takes it, lower case
     const char* title;  // as messages name it
@@ -34,6 +66,7 @@ struct part_row {
     // What a read of the flash byte being written gives until it is done.
     uint8_t flash_busy;
     std::span<const part_supply_waits> waits;  // highest supply first
+    const part_paging* paging;  // nullptr: a byte per write, no fuses
 
     constexpr uint16_t flash_size() const { return static_cast<uint16_t>(2u << flash_word_bits); }
     constexpr uint16_t eeprom_size() const { return static_cast<uint16_t>(1u << eeprom_address_bits); }
@@ -45,7 +78,7 @@ const part_row& default_part();
 // The part whose memories are the largest, whose bounds hold every part's.
 const part_row& largest_part();
 // The largest memory of any part, which the buffers are sized by.
-constexpr uint16_t PART_MAX_MEMORY = 8192;
+constexpr uint16_t PART_MAX_MEMORY = 32768;
 
 // The part the run programs.
 extern const part_row* device_part;

@@ -1,7 +1,8 @@
 // The chip enters programming mode when Programming Enable arrives with RESET
 // held low. A part that echoes says it is in step by answering byte 1 (0x53)
-// while it takes byte 2; where it does not, a positive pulse on SCK moves its
-// framing on by a bit and Programming Enable goes again, as its datasheet's
+// while it takes byte 2; where it does not, a positive pulse on SCK moves a
+// byte part's framing on by a bit, a positive pulse on RESET starts a paged
+// part's afresh, and Programming Enable goes again, as each datasheet's
 // algorithm has it. The AT90S1200 echoes nothing: its answer is not
 // examined, and only the clock's read-back can fail its entry.
 // A run cut short by a signal (Ctrl-Break, INT 23h, whose handler the run
@@ -31,6 +32,20 @@ void entry_levels(uint8_t data)
 // Byte 2 of the answer is the chip's copy of byte 1 when it is in step.
 bool echoed() { return isp_frame.rx[2] == ISP_PROGRAMMING_ENABLE.byte1; }
 
+// One clock pulse with MOSI left as it is; on a paged part a RESET pulse
+// and the wait with RESET low that entry gives. 0, or 1 when SCK did not
+// read back high.
+int resynchronise()
+{
+    if (device_part->paging == nullptr)
+        return spi_transfer({}, {}, 1);
+    data_lines(ADAPTER_WIRING.reset, ADAPTER_WIRING.reset);
+    tb_wait(TICKS_4MS);
+    data_lines(0x00, ADAPTER_WIRING.reset);
+    tb_wait(TICKS_100MS);
+    return 0;
+}
+
 }  // namespace
 
 void hold_in_reset() { entry_levels(static_cast<uint8_t>(ADAPTER_WIRING.entry_data & ~ADAPTER_WIRING.reset)); }
@@ -48,8 +63,7 @@ entry_status enter_programming()
     for (unsigned attempt = 1; !echoed(); ++attempt) {
         if (attempt == ENABLE_ATTEMPTS)
             return ENTRY_NO_ECHO;
-        // One clock pulse, MOSI left as it is.
-        if (spi_transfer({}, {}, 1) != 0 || programming_enable() != 0)
+        if (resynchronise() != 0 || programming_enable() != 0)
             return ENTRY_NO_CLOCK;
     }
     return ENTRY_OK;

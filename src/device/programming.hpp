@@ -15,7 +15,8 @@ enum entry_status : int {
     ENTRY_NO_ECHO = 2,   // the part echoes 0x53, and it did not in ENABLE_ATTEMPTS
 };
 // How many Programming Enables a part that echoes is sent before entry
-// gives up, a positive pulse on SCK between each two.
+// gives up, a positive pulse on SCK (on a paged part on RESET) between each
+// two.
 constexpr unsigned ENABLE_ATTEMPTS = 32;
 
 // For the run's part (device_part): on a part that echoes, the answer

@@ -9,6 +9,8 @@
 struct device_waits_record {
     ticks after_write;
     ticks after_erase;
+    ticks after_page;  // after Write Program Memory Page; a byte part's after_write
+    ticks after_fuse;  // after a fuse byte or the lock byte; a byte part's after_write
 };
 
 // A wait that covers `us` microseconds the chip needs: a wait of N ticks
@@ -21,7 +23,8 @@ extern device_waits_record device_waits;
 // The least waits of the run's part (device_part) at `supply_mv`, taken for
 // the next lower voltage its row holds (below the lowest, the lowest's), in
 // whole ticks rounded up and one more; after Chip Erase never less than
-// TICKS_10MS.
+// TICKS_10MS. A paged part's page and fuse waits are its t_WD_FLASH and
+// t_WD_FUSE, at any supply.
 void device_waits_for_supply(uint32_t supply_mv);
 
 // The waits of the lowest supply, 2.7 V: the longest any chip may need,

@@ -13,7 +13,7 @@
 constexpr uint8_t IMAGE_FILL = 0xFF;
 // The largest memory an image is for, the largest part's flash; the run
 // sequence holds the two to one size.
-constexpr uint16_t IMAGE_MAX_SIZE = 8192;
+constexpr uint16_t IMAGE_MAX_SIZE = 32768;
 
 // What a file gives for one memory, by address: the bytes it holds, and which
 // they are. Every other byte is IMAGE_FILL and not held.

@@ -21,13 +21,24 @@ struct part_case {
     const char* signature;
     unsigned flash;
     unsigned eeprom;
+    bool paged;  // its signature stays readable when read-locked
 };
 
 const part_case PARTS[] = {
-    {"at90s1200", "1E 90 01", 1024, 64},
-    {"at90s2313", "1E 91 01", 2048, 128},
-    {"at90s8515", "1E 93 01", 8192, 512},
-    {"attiny12", "1E 90 05", 1024, 64},
+    {"at90s1200", "1E 90 01", 1024, 64, false},
+    {"at90s2313", "1E 91 01", 2048, 128, false},
+    {"at90s8515", "1E 93 01", 8192, 512, false},
+    {"attiny12", "1E 90 05", 1024, 64, false},
+    {"attiny13", "1E 90 07", 1024, 64, true},
+    {"attiny2313", "1E 91 0A", 2048, 128, true},
+    {"attiny25", "1E 91 08", 2048, 128, true},
+    {"attiny45", "1E 92 06", 4096, 256, true},
+    {"attiny85", "1E 93 0B", 8192, 512, true},
+    {"atmega8", "1E 93 07", 8192, 512, true},
+    {"atmega48", "1E 92 05", 4096, 256, true},
+    {"atmega88", "1E 93 0A", 8192, 512, true},
+    {"atmega168", "1E 94 06", 16384, 512, true},
+    {"atmega328p", "1E 95 0F", 32768, 1024, true},
 };
 
 bytes pattern(size_t size, unsigned seed)
@@ -97,7 +108,8 @@ TEST_F(parts_run_test, every_command_on_each_part_in_the_socket)
         chip_now = chip_of(chip, part.name);
         EXPECT_TRUE(chip_now.lb1 && !chip_now.lb2);
         EXPECT_EQ(out({"lr"}, on), "\n\tLock read and write ... Ok.\n");
-        EXPECT_EQ(out({"sign"}, on), "\n\tChip  : 00 01 02, rc=00, Ok.\n");
+        EXPECT_EQ(out({"sign"}, on), std::string("\n\tChip  : ") + (part.paged ? part.signature : "00 01 02") +
+                                         ", rc=00, Ok.\n");
         EXPECT_EQ(out({"erase"}, on), "\n\tErase chip ... Ok.\n");
         chip_now = chip_of(chip, part.name);
         EXPECT_EQ(chip_now.flash, bytes(part.flash, 0xFF));
@@ -231,7 +243,17 @@ TEST_F(parts_run_test, the_list_names_every_part_with_its_signature_and_sizes)
                      "at90s1200   1E 90 01   1024      64  (default)\n"
                      "at90s2313   1E 91 01   2048     128\n"
                      "at90s8515   1E 93 01   8192     512\n"
-                     "attiny12    1E 90 05   1024      64\n");
+                     "attiny12    1E 90 05   1024      64\n"
+                     "attiny13    1E 90 07   1024      64\n"
+                     "attiny2313  1E 91 0A   2048     128\n"
+                     "attiny25    1E 91 08   2048     128\n"
+                     "attiny45    1E 92 06   4096     256\n"
+                     "attiny85    1E 93 0B   8192     512\n"
+                     "atmega8     1E 93 07   8192     512\n"
+                     "atmega48    1E 92 05   4096     256\n"
+                     "atmega88    1E 93 0A   8192     512\n"
+                     "atmega168   1E 94 06  16384     512\n"
+                     "atmega328p  1E 95 0F  32768    1024\n");
     EXPECT_EQ(r.err, "");
     EXPECT_FALSE(std::filesystem::exists(chip)) << "the list touches no chip";
 }

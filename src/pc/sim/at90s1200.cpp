@@ -31,10 +31,14 @@
 at90s1200::impl::impl(chip_state& s, event_log& l, const chip_conditions& conditions)
     : state(s),
       log(l),
-      rules(chip_rules_for(*s.part, conditions.clock_hz, conditions.supply_mv)),
-      clock_hz(conditions.clock_hz)
+      latched_fuses(s.fuses),
+      clock_hz(system_clock(*s.part, s.fuses, conditions.clock_hz)),
+      rules(chip_rules_for(*s.part, clock_hz, conditions.supply_mv))
 {
-    const std::string outside = outside_operating_range(*s.part, conditions.grade, conditions.clock_hz, conditions.supply_mv);
+    page_buffer.fill(0xFF);
+    if (paged())
+        log.note(0, clock_text(*s.part, s.fuses, conditions.clock_hz));
+    const std::string outside = outside_operating_range(*s.part, conditions.grade, clock_hz, conditions.supply_mv);
     in_range = outside.empty();
     if (!in_range)
         log.note(0, "outside the operating range: " + outside + "; its writes and Chip Erase fail");
@@ -168,7 +172,7 @@ void at90s1200::impl::sck_rises(uint64_t t)
 {
     if (entry_pending)
         judge_entry(t);
-    const sck_phase low = judge_phase(t, low_since_ns, rules.sck_low, SCK_LOW_CLOCKS);
+    const sck_phase low = judge_phase(t, low_since_ns, rules.sck_low, rules.sck_low_clocks);
     note_phase(t, low, low == sck_phase::missed && seen_high);
     if (low != sck_phase::missed)
         seen_high = false;
@@ -186,7 +190,7 @@ void at90s1200::impl::sck_rises(uint64_t t)
 void at90s1200::impl::sck_falls(uint64_t t)
 {
     if (rise_on_pin) {
-        const sck_phase high = judge_phase(t, sck_rise_ns, rules.sck_high, SCK_HIGH_CLOCKS);
+        const sck_phase high = judge_phase(t, sck_rise_ns, rules.sck_high, rules.sck_high_clocks);
         note_phase(t, high, high == sck_phase::missed && rise_held);
         if (high == sck_phase::missed)
             rise_held = false;
@@ -204,7 +208,8 @@ void at90s1200::impl::sck_falls(uint64_t t)
 void at90s1200::impl::judge_step()
 {
     if (state.part->echoes_enable && mode == chip_mode::waiting)
-        in_step = decode(frame) == chip_op::enable;
+        in_step = decode(frame, *state.part) == chip_op::enable &&
+                  serial_programming_off(*state.part, latched_fuses).empty();
 }
 
 void at90s1200::impl::take_held_rise()
@@ -220,7 +225,7 @@ void at90s1200::impl::take_held_rise()
 // its high phase holds enough clock edges.
 void at90s1200::impl::settle_by(uint64_t t)
 {
-    if (rise_held && clock_edges(clock_hz, sck_rise_ns, t, SCK_HIGH_CLOCKS) >= SCK_HIGH_CLOCKS)
+    if (rise_held && clock_edges(clock_hz, sck_rise_ns, t, rules.sck_high_clocks) >= rules.sck_high_clocks)
         take_held_rise();
     rise_held = false;
 }
@@ -318,7 +323,7 @@ void at90s1200::impl::note_phase(uint64_t t, sck_phase phase, bool bit_lost)
 // still busy with a write answers 0xFF, but to a poll of the byte it writes.
 void at90s1200::impl::choose_output(uint64_t t)
 {
-    const chip_op op = decode(frame);
+    const chip_op op = decode(frame, *state.part);
     poll_frame = false;
     poll_note.clear();
     if (!is_read(op))
@@ -327,7 +332,9 @@ void at90s1200::impl::choose_output(uint64_t t)
     if (mode != chip_mode::programming || erasing)
         return;
     poll_frame = polls(op, frame_start_ns);
-    if (poll_frame)
+    if (paged())
+        read_data = paged_read_value(op, t);
+    else if (poll_frame)
         read_data = poll_value(t);
     else if (busy_at(frame_start_ns))
         read_data = 0xFF;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pc/sim/at90s1200.hpp"
+#include "pc/sim/chip_fuses.hpp"
 #include "pc/sim/chip_instructions.hpp"
 #include "pc/sim/chip_timing.hpp"
 
@@ -31,13 +32,15 @@ enum class sck_phase {
 struct write_cycle {
     chip_op op = chip_op::unknown;  // unknown: no cycle has begun in this run
     uint64_t start_ns = 0;          // the instruction's last rising edge
-    unsigned index = 0;             // the byte in flash or EEPROM
+    unsigned index = 0;             // the byte in flash or EEPROM; the page's first; the fuse byte
     uint8_t value = 0;              // the byte written
     uint8_t before = 0;             // the byte as it was
     bool lb1 = false;               // the lock bits it programs
     bool lb2 = false;
     bool ended = true;    // run to its end, or stopped
     bool stopped = false; // cut short by RESET or by the supply's loss
+    timing_rule* rule = nullptr;       // its length; nullptr: the write_wait rule
+    std::vector<uint8_t> page_before;  // a page write's bytes as they were
 };
 
 struct at90s1200::impl {
@@ -77,10 +80,21 @@ struct at90s1200::impl {
     void end_of_run(uint64_t t);
     void power_off(uint64_t t);
     bool read_locked() const { return state.lb1 && state.lb2; }
+    timing_rule& cycle_rule() { return cycle.rule != nullptr ? *cycle.rule : rules.write_wait; }
     bool busy_at(uint64_t t) const
     {
-        return cycle.op != chip_op::unknown && !cycle.stopped && t - cycle.start_ns < rules.write_wait.least_ns;
+        const uint64_t least = cycle.rule != nullptr ? cycle.rule->least_ns : rules.write_wait.least_ns;
+        return cycle.op != chip_op::unknown && !cycle.stopped && t - cycle.start_ns < least;
     }
+    // The paged parts'.
+    bool paged() const { return state.part->paging != nullptr; }
+    bool carry_out_paged(chip_op op, uint64_t t, std::string& text);
+    bool write_page(uint64_t t, std::string& text);
+    bool write_fuse(uint64_t t, std::string& text);
+    void start_cycle(chip_op op, uint64_t t, timing_rule& rule);
+    void end_paged_cycle();
+    void erase_part(uint64_t elapsed, const char* why, uint64_t t);
+    uint8_t paged_read_value(chip_op op, uint64_t t) const;
     bool polls(chip_op op, uint64_t t) const;
     uint8_t poll_value(uint64_t t);
     std::string cut_cycle_result();
@@ -88,8 +102,10 @@ struct at90s1200::impl {
 
     chip_state& state;
     event_log& log;
-    chip_rules rules;
+    // A paged part's fuses as the chip started: their effect this run.
+    std::array<uint8_t, 3> latched_fuses;
     uint32_t clock_hz;
+    chip_rules rules;
     bool in_range;  // the clock and supply are in the speed grade's range
     std::vector<chip_instruction> taken;
     chip_mode mode = chip_mode::running;
@@ -146,6 +162,7 @@ struct at90s1200::impl {
 
     // The memories' cycles.
     write_cycle cycle;
+    std::array<uint8_t, 128> page_buffer;  // a paged part's, by byte: 0xFF where not loaded
     bool polling_told = false;
     bool erasing = false;  // Chip Erase runs until RESET rises
     uint64_t erase_start_ns = 0;

@@ -37,7 +37,7 @@ unsigned erased_part(unsigned size, uint64_t elapsed_ns, uint64_t least_ns)
 
 void at90s1200::impl::complete(uint64_t t)
 {
-    const chip_op op = decode(frame);
+    const chip_op op = decode(frame, *state.part);
     // A write of flash completes 1,000 instructions: their lines are built
     // only for a log that takes them.
     std::string text;
@@ -68,7 +68,7 @@ std::string at90s1200::impl::refusal(chip_op op)
         return "not in programming mode";
     if (erasing)
         return "Chip Erase ran, needs a RESET pulse first";
-    const std::string timing = frame_timing(poll_frame && is_read(op));
+    const std::string timing = frame_timing(poll_frame);
     return timing.empty() ? timing : "timing violation: " + timing;
 }
 
@@ -84,12 +84,14 @@ std::string at90s1200::impl::frame_timing(bool poll)
     judge(rules.mosi_setup, frame_setup_ns, "");
     judge(rules.mosi_hold, frame_hold_ns, "");
     if (!poll)
-        judge(rules.write_wait, wait_ns, "chip busy, ");
+        judge(cycle_rule(), wait_ns, "chip busy, ");
     return broken_rule;
 }
 
 bool at90s1200::impl::carry_out(chip_op op, uint64_t t, std::string& text)
 {
+    if (paged() && op != chip_op::enable)
+        return carry_out_paged(op, t, text);
     switch (op) {
     case chip_op::enable:
         return enable(text);
@@ -102,7 +104,7 @@ bool at90s1200::impl::carry_out(chip_op op, uint64_t t, std::string& text)
     case chip_op::write_lock:
         if (writes_fail(text))
             return false;
-        cycle = {op, t, 0, 0, 0, programs_lb1(frame), programs_lb2(frame), false, false};
+        cycle = {op, t, 0, 0, 0, programs_lb1(frame), programs_lb2(frame), false, false, nullptr, {}};
         return true;
     case chip_op::write_flash:
     case chip_op::write_eeprom:
@@ -127,6 +129,11 @@ bool at90s1200::impl::writes_fail(std::string& text) const
 
 bool at90s1200::impl::enable(std::string& text)
 {
+    const std::string off = serial_programming_off(*state.part, latched_fuses);
+    if (!off.empty()) {
+        text += ": not carried out, " + off;
+        return false;
+    }
     const uint64_t held = frame_start_ns - reset_fall_ns;
     if (!reset_low_long && !rule_kept(rules.reset_low, held)) {
         text += ": not carried out, timing violation: " + rule_text(rules.reset_low, held);
@@ -151,6 +158,8 @@ uint8_t at90s1200::impl::read_value(chip_op op) const
 // programs.
 bool at90s1200::impl::polls(chip_op op, uint64_t t) const
 {
+    if (paged())
+        return op == chip_op::poll_ready;
     if (!busy_at(t))
         return false;
     if (op == chip_op::read_flash)
@@ -190,7 +199,7 @@ bool at90s1200::impl::write_memory(chip_op op, uint64_t t, std::string& text)
     const bool flash = op == chip_op::write_flash;
     const unsigned index = flash ? flash_index(frame, *state.part) : eeprom_index(frame, *state.part);
     uint8_t& cell = flash ? state.flash[index] : state.eeprom[index];
-    cycle = {op, t, index, value, cell, false, false, false, false};
+    cycle = {op, t, index, value, cell, false, false, false, false, nullptr, {}};
     cell = flash ? static_cast<uint8_t>(cell & value) : value;
     if (cell != value)
         text += " (stored 0x" + hex_text(cell, 2) + ")";
@@ -202,6 +211,10 @@ bool at90s1200::impl::write_memory(chip_op op, uint64_t t, std::string& text)
 void at90s1200::impl::end_cycle()
 {
     cycle.ended = true;
+    if (paged()) {
+        end_paged_cycle();
+        return;
+    }
     if (cycle.op != chip_op::write_lock)
         return;
     state.lb1 = state.lb1 || cycle.lb1;
@@ -220,8 +233,12 @@ void at90s1200::impl::stop_cycle(uint64_t t, const char* why)
     cycle.ended = true;
     cycle.stopped = true;
     const uint64_t elapsed = t - cycle.start_ns;
-    rule_kept(rules.write_wait, elapsed);
-    log.note(t, std::string("timing violation: ") + why + ", " + rule_text(rules.write_wait, elapsed) +
+    if (cycle.op == chip_op::erase) {
+        erase_part(elapsed, why, t);
+        return;
+    }
+    rule_kept(cycle_rule(), elapsed);
+    log.note(t, std::string("timing violation: ") + why + ", " + rule_text(cycle_rule(), elapsed) +
                     "; the write cut short: " + cut_cycle_result());
 }
 
@@ -235,6 +252,12 @@ std::string at90s1200::impl::cut_cycle_result()
         state.eeprom[cycle.index] = 0xFF;
         return "EEPROM byte 0x" + hex_text(cycle.index, 2) + " left erased, 0xFF";
     }
+    if (cycle.op == chip_op::write_page) {
+        std::copy(cycle.page_before.begin(), cycle.page_before.end(), state.flash.begin() + cycle.index);
+        return "the flash page at byte 0x" + hex_text(cycle.index, 4) + " keeps its bytes";
+    }
+    if (cycle.op == chip_op::write_fuse)
+        return "fuse byte not programmed";
     return "lock bits not programmed";
 }
 
@@ -249,6 +272,14 @@ void at90s1200::impl::finish_erase(uint64_t t, const char* why)
         erase_all();
         return;
     }
+    erase_part(elapsed, why, t);
+}
+
+// An erase cut short `elapsed` into its cycle has reached a part of each
+// memory and left the lock bits.
+void at90s1200::impl::erase_part(uint64_t elapsed, const char* why, uint64_t t)
+{
+    rule_kept(rules.erase_wait, elapsed);
     const uint64_t least = rules.erase_wait.least_ns;
     const auto flash_size = static_cast<unsigned>(state.flash.size());
     const auto eeprom_size = static_cast<unsigned>(state.eeprom.size());

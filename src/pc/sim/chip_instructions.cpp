@@ -1,9 +1,12 @@
-// One row per instruction: what decoding looks at, what the table fixes
+// One row per instruction, a table for the byte parts and one for the
+// paged parts: what decoding looks at, what the table fixes
 // besides (bits a chip does not check, so an instruction with them wrong is
 // still carried out and only the log tells), and the details the log gives.
 // A memory instruction's address takes as many bits of bytes 1 and 2 as the
 // part's memory needs; the bits above them are fixed at 0.
 #include "pc/sim/chip_instructions.hpp"
+
+#include <span>
 
 namespace {
 
@@ -49,6 +52,31 @@ std::string signature_detail(const frame_bytes& b, const sim_part&)
     return detail.append(std::to_string(signature_index(b)));
 }
 
+std::string page_detail(const frame_bytes& b, const sim_part& part)
+{
+    return " page at word 0x" + hex_text(page_first_word(b, part), 4);
+}
+
+std::string load_page_detail(const frame_bytes& b, const sim_part& part)
+{
+    return " word 0x" + hex_text(page_word(b, part), 2) + (flash_high(b) ? " high" : " low") + " = 0x" +
+           hex_text(b[3], 2);
+}
+
+const char* const FUSE_NAMES[3] = {"low", "high", "extended"};
+
+std::string fuse_detail(const frame_bytes& b, const sim_part&)
+{
+    return std::string(" ") + FUSE_NAMES[fuse_index(b)];
+}
+
+std::string value_detail(const frame_bytes& b, const sim_part&) { return " = 0x" + hex_text(b[3], 2); }
+
+std::string fuse_write_detail(const frame_bytes& b, const sim_part& part)
+{
+    return fuse_detail(b, part) + value_detail(b, part);
+}
+
 // Which memory's address a row's bytes 1 and 2 hold.
 enum class address_of { none, flash, eeprom };
 
@@ -85,6 +113,45 @@ constexpr instruction_row ROWS[] = {
      signature_detail, address_of::none},
 };
 
+// The paged parts' set: byte 0 selects but for the flash reads' and Load
+// Program Memory Page's H bit; byte 1 where the fuse and lock instructions
+// are told apart by it, and in full for Poll RDY/BSY.
+constexpr instruction_row PAGED_ROWS[] = {
+    {chip_op::enable, "Programming Enable", {0xFF, 0xFF, 0, 0}, {0xAC, 0x53, 0, 0}, {}, {}, no_detail,
+     address_of::none},
+    {chip_op::erase, "Chip Erase", {0xFF, 0xE0, 0, 0}, {0xAC, 0x80, 0, 0}, {}, {}, no_detail, address_of::none},
+    {chip_op::write_lock_byte, "Write Lock Bits", {0xFF, 0xE0, 0, 0}, {0xAC, 0xE0, 0, 0}, {}, {}, value_detail,
+     address_of::none},
+    {chip_op::write_fuse, "Write Fuse", {0xFF, 0xFF, 0, 0}, {0xAC, 0xA0, 0, 0}, {}, {}, fuse_write_detail,
+     address_of::none},
+    {chip_op::write_fuse, "Write Fuse", {0xFF, 0xFF, 0, 0}, {0xAC, 0xA8, 0, 0}, {}, {}, fuse_write_detail,
+     address_of::none},
+    {chip_op::write_fuse, "Write Fuse", {0xFF, 0xFF, 0, 0}, {0xAC, 0xA4, 0, 0}, {}, {}, fuse_write_detail,
+     address_of::none},
+    {chip_op::read_flash, "Read Program Memory", {0xF7, 0, 0, 0}, {0x20, 0, 0, 0}, {}, {}, flash_word_detail,
+     address_of::flash},
+    {chip_op::load_page, "Load Program Memory Page", {0xF7, 0, 0, 0}, {0x40, 0, 0, 0}, {}, {},
+     load_page_detail, address_of::none},
+    {chip_op::write_page, "Write Program Memory Page", {0xFF, 0, 0, 0}, {0x4C, 0, 0, 0}, {}, {}, page_detail,
+     address_of::flash},
+    {chip_op::read_eeprom, "Read EEPROM", {0xFF, 0, 0, 0}, {0xA0, 0, 0, 0}, {}, {}, eeprom_detail,
+     address_of::eeprom},
+    {chip_op::write_eeprom, "Write EEPROM", {0xFF, 0, 0, 0}, {0xC0, 0, 0, 0}, {}, {}, eeprom_write_detail,
+     address_of::eeprom},
+    {chip_op::read_lock, "Read Lock Bits", {0xFF, 0xFF, 0, 0}, {0x58, 0x00, 0, 0}, {}, {}, no_detail,
+     address_of::none},
+    {chip_op::read_fuse, "Read Fuse", {0xFF, 0xFF, 0, 0}, {0x58, 0x08, 0, 0}, {}, {}, fuse_detail,
+     address_of::none},
+    {chip_op::read_fuse, "Read Fuse", {0xFF, 0xF7, 0, 0}, {0x50, 0x00, 0, 0}, {}, {}, fuse_detail,
+     address_of::none},
+    {chip_op::read_signature, "Read Signature Byte", {0xFF, 0, 0, 0}, {0x30, 0, 0, 0}, {}, {}, signature_detail,
+     address_of::none},
+    {chip_op::read_calibration, "Read Calibration Byte", {0xFF, 0, 0, 0}, {0x38, 0, 0, 0}, {}, {},
+     signature_detail, address_of::none},
+    {chip_op::poll_ready, "Poll RDY/BSY", {0xFF, 0xFF, 0, 0}, {0xF0, 0x00, 0, 0}, {}, {}, no_detail,
+     address_of::none},
+};
+
 bool selects(const instruction_row& row, const frame_bytes& b)
 {
     for (unsigned i = 0; i < 4; ++i)
@@ -93,11 +160,24 @@ bool selects(const instruction_row& row, const frame_bytes& b)
     return true;
 }
 
-const instruction_row* find_row(const frame_bytes& b)
+// The ATmega8 has no Poll RDY/BSY, the parts with two fuse bytes no
+// extended fuse byte.
+bool part_has(const instruction_row& row, const frame_bytes& b, const sim_part& part)
 {
-    for (const instruction_row& row : ROWS)
+    if (row.op == chip_op::poll_ready)
+        return part.paging->answers_poll;
+    if (row.op == chip_op::read_fuse || row.op == chip_op::write_fuse)
+        return fuse_index(b) < part.paging->fuse_count;
+    return true;
+}
+
+const instruction_row* find_row(const frame_bytes& b, const sim_part& part)
+{
+    const std::span<const instruction_row> rows =
+        part.paging != nullptr ? std::span<const instruction_row>(PAGED_ROWS) : std::span<const instruction_row>(ROWS);
+    for (const instruction_row& row : rows)
         if (selects(row, b))
-            return &row;
+            return part_has(row, b, part) ? &row : nullptr;
     return nullptr;
 }
 
@@ -150,20 +230,26 @@ std::string wrong_fixed_bits(const instruction_row& row, const frame_bytes& b, c
 
 }  // namespace
 
-chip_op decode(const frame_bytes& b)
+chip_op decode(const frame_bytes& b, const sim_part& part)
 {
-    const instruction_row* row = find_row(b);
+    const instruction_row* row = find_row(b, part);
     return row != nullptr ? row->op : chip_op::unknown;
 }
 
 bool is_read(chip_op op)
 {
-    return op == chip_op::read_flash || op == chip_op::read_eeprom || op == chip_op::read_signature;
-}
-
-bool is_write(chip_op op)
-{
-    return op == chip_op::write_flash || op == chip_op::write_eeprom || op == chip_op::write_lock;
+    switch (op) {
+    case chip_op::read_flash:
+    case chip_op::read_eeprom:
+    case chip_op::read_signature:
+    case chip_op::poll_ready:
+    case chip_op::read_lock:
+    case chip_op::read_fuse:
+    case chip_op::read_calibration:
+        return true;
+    default:
+        return false;
+    }
 }
 
 unsigned flash_index(const frame_bytes& b, const sim_part& part)
@@ -177,6 +263,25 @@ unsigned eeprom_index(const frame_bytes& b, const sim_part& part)
 }
 unsigned signature_index(const frame_bytes& b) { return b[2] & 0x03u; }
 
+unsigned page_word(const frame_bytes& b, const sim_part& part) { return b[2] & (part.paging->page_words - 1); }
+
+unsigned page_first_word(const frame_bytes& b, const sim_part& part)
+{
+    return flash_word(b, part) & ~(part.paging->page_words - 1);
+}
+
+unsigned fuse_index(const frame_bytes& b)
+{
+    if (b[0] == 0x58 || b[1] == 0xA8)
+        return 1;
+    return b[1] == 0x08 || b[1] == 0xA4 ? 2 : 0;
+}
+
+unsigned calibration_index(const frame_bytes& b, const sim_part& part)
+{
+    return b[2] % part.paging->calibration_count;
+}
+
 bool programs_lb1(const frame_bytes& b) { return (b[1] & 0x02) == 0; }
 bool programs_lb2(const frame_bytes& b) { return (b[1] & 0x04) == 0; }
 
@@ -185,7 +290,7 @@ std::string describe(const frame_bytes& b, const sim_part& part)
     std::string text;
     for (const uint8_t byte : b)
         text += hex_text(byte, 2) + " ";
-    const instruction_row* row = find_row(b);
+    const instruction_row* row = find_row(b, part);
     if (row == nullptr)
         return text + "unknown instruction";
     return text + row->name + row->detail(b, part) + wrong_fixed_bits(*row, b, part);

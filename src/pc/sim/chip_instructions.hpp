@@ -1,5 +1,6 @@
-// The serial programming instruction set as the AT90S1200 and the parts
-// that program its way decode it: the bits that select each instruction, the
+// The serial programming instruction sets as the AT90S1200 and the parts
+// that program its way decode them, and as the parts that write their flash
+// by the page do: the bits that select each instruction, the
 // further bits the instruction table fixes, where the addresses lie, and how
 // the log describes an instruction.
 // Written from the datasheet apart from the programmer's own table
@@ -26,19 +27,35 @@ enum class chip_op {
     write_eeprom,
     write_lock,
     read_signature,
+    // The paged parts'.
+    load_page,
+    write_page,
+    poll_ready,
+    read_lock,
+    write_lock_byte,
+    read_fuse,
+    write_fuse,
+    read_calibration,
 };
 
-chip_op decode(const frame_bytes& b);
+// By `part`'s instruction set.
+chip_op decode(const frame_bytes& b, const sim_part& part);
 
 bool is_read(chip_op op);
-// Memory and lock bit writes: each starts a write cycle.
-bool is_write(chip_op op);
 
 // Byte indexes in `part`'s memories; the address bits above them are not
 // wired.
 unsigned flash_index(const frame_bytes& b, const sim_part& part);
 unsigned eeprom_index(const frame_bytes& b, const sim_part& part);
 unsigned signature_index(const frame_bytes& b);
+// A paged part's: the word Load Program Memory Page fills in the page
+// buffer (the address bits above the page are not looked at), the first
+// word of the page Write Program Memory Page writes, the fuse byte (0 low,
+// 1 high, 2 extended) a fuse instruction names, the calibration byte's index.
+unsigned page_word(const frame_bytes& b, const sim_part& part);
+unsigned page_first_word(const frame_bytes& b, const sim_part& part);
+unsigned fuse_index(const frame_bytes& b);
+unsigned calibration_index(const frame_bytes& b, const sim_part& part);
 
 // In Write Lock Bits a 0 programs the bit.
 bool programs_lb1(const frame_bytes& b);

@@ -27,6 +27,41 @@ struct sim_grade {
     uint32_t supply_max_mv;
 };
 
+// A fuse of a paged part: which of its fuse bytes (0 low, 1 high, 2
+// extended) and the bit's mask there; mask 0 where the part has none.
+struct sim_fuse {
+    unsigned byte;
+    uint8_t mask;
+};
+
+// An internal oscillator a CKSEL value selects; a value no row has selects
+// a clock from outside, the one on the clock pin (--chip-clock).
+struct sim_oscillator {
+    uint8_t cksel;
+    uint32_t hz;
+};
+
+// What the parts that write their flash a page at a time have: the page
+// buffer, Poll RDY/BSY, fuse bytes that choose the clock and can shut the
+// serial interface, a lock byte and calibration bytes.
+struct sim_paging {
+    unsigned page_words;
+    uint64_t flash_ns;   // Write Program Memory Page; EEPROM and Chip Erase: the cycles
+    uint64_t fuse_ns;    // a fuse byte or the lock byte
+    bool answers_poll;   // Poll RDY/BSY
+    unsigned fuse_count;
+    std::array<uint8_t, 3> fuse_defaults;  // as shipped; unused bits read 1
+    uint8_t lock_bits;   // the lock byte's bits the part has
+    std::array<uint8_t, 4> calibration;  // as the factory left them
+    unsigned calibration_count;
+    sim_fuse spien;     // unprogrammed: no serial programming; not writable serially
+    sim_fuse rstdisbl;  // programmed: RESET is a port pin
+    sim_fuse dwen;      // programmed: RESET is debugWIRE's
+    sim_fuse ckdiv8;    // programmed: the clock divided by 8
+    uint8_t cksel_mask; // in the low byte
+    std::span<const sim_oscillator> oscillators;
+};
+
 struct sim_part {
     const char* name;   // as --chip-part takes it
     const char* title;  // as the log names it
@@ -42,11 +77,12 @@ struct sim_part {
     std::span<const sim_supply_cycles> cycles;  // highest supply first
     uint32_t lowest_tabulated_mv;  // cycles below it are reckoned; 0: none is
     std::span<const sim_grade> grades;  // the first is the default's
+    const sim_paging* paging = nullptr;  // nullptr: a byte part
 };
 
 // Room for the largest memories of any part.
-constexpr unsigned SIM_MAX_FLASH = 8192;
-constexpr unsigned SIM_MAX_EEPROM = 512;
+constexpr unsigned SIM_MAX_FLASH = 32768;
+constexpr unsigned SIM_MAX_EEPROM = 1024;
 
 // The AT90S1200: the socket's part unless told otherwise.
 const sim_part& sim_default_part();

@@ -1,5 +1,6 @@
-// What persists between runs of the simulator: the chip's part, its memories
-// and lock bits and the levels the parallel port's registers were left at.
+// What persists between runs of the simulator: the chip's part, its memories,
+// lock bits and (a paged part's) fuse bytes, and the levels the parallel
+// port's registers were left at.
 // The sizes are the model's own part table's, apart from the programmer's
 // on purpose: the model is the oracle the programmer is tested against.
 #pragma once
@@ -47,10 +48,18 @@ struct chip_state {
     chip_bytes<SIM_MAX_EEPROM> eeprom{part->eeprom_bytes};
     bool lb1 = false;  // lock bit 1 programmed: no more writes
     bool lb2 = false;  // lock bit 2 programmed: with lb1, no reads either
+    // A paged part's fuse bytes (low, high, extended; 0 programs a bit) and
+    // its lock byte's bits above LB1 and LB2 (the boot lock bits).
+    std::array<uint8_t, 3> fuses{0xFF, 0xFF, 0xFF};
+    uint8_t boot_lock = 0xFF;
     uint8_t data_latch = 0x00;  // the data register as last written
     uint8_t ctrl_latch = 0x0C;  // the control register as last written
 };
 
-// A new chip of `part`: every byte 0xFF, no lock bit, the port as a booted
-// PC leaves it.
+// A new chip of `part`: every byte 0xFF, no lock bit, the fuses as shipped,
+// the port as a booted PC leaves it.
 chip_state blank_chip_state(const sim_part& part = sim_default_part());
+
+// A paged part's lock byte as Read Lock Bits gives it: LB1 bit 0, LB2 bit
+// 1, 0 programmed; the bits the part lacks read 1.
+uint8_t lock_byte(const chip_state& state);

@@ -80,10 +80,16 @@ std::string rule_text(const timing_rule& rule, uint64_t measured_ns)
 
 chip_rules chip_rules_for(const sim_part& part, uint32_t clock_hz, uint32_t supply_mv)
 {
+    constexpr uint32_t FAST_HZ = 12000000;
     const sim_supply_cycles& supply = supply_row_for(part, supply_mv);
+    const unsigned paged_clocks = clock_hz >= FAST_HZ ? 3 : 2;
+    const unsigned low = part.paging != nullptr ? paged_clocks : 1;
+    const unsigned high = part.paging != nullptr ? paged_clocks : 4;
+    const uint64_t page_ns = part.paging != nullptr ? part.paging->flash_ns : supply.write_ns;
+    const uint64_t fuse_ns = part.paging != nullptr ? part.paging->fuse_ns : supply.write_ns;
     return {
-        clock_rule("SCK low", 1, true, clock_hz),
-        clock_rule("SCK high", 4, true, clock_hz),
+        clock_rule("SCK low", low, true, clock_hz),
+        clock_rule("SCK high", high, true, clock_hz),
         clock_rule("MOSI setup", 1, false, clock_hz),
         clock_rule("MOSI hold", 2, false, clock_hz),
         clock_rule("SCK low before RESET fall", 1, false, clock_hz),
@@ -91,6 +97,10 @@ chip_rules chip_rules_for(const sim_part& part, uint32_t clock_hz, uint32_t supp
         {"RESET low before Programming Enable", 20 * NS_PER_MS},
         {"wait after write", supply.write_ns},
         {"wait after Chip Erase", supply.erase_ns},
+        {"wait after Write Program Memory Page", page_ns},
+        {"wait after a fuse or lock byte write", fuse_ns},
+        low,
+        high,
     };
 }
 
@@ -137,6 +147,7 @@ void report_margins(event_log& log, uint64_t time_ns, const chip_rules& rules)
 {
     for (const timing_rule* rule :
          {&rules.sck_low, &rules.sck_high, &rules.mosi_setup, &rules.mosi_hold, &rules.sck_low_at_reset,
-          &rules.reset_pulse, &rules.reset_low, &rules.write_wait, &rules.erase_wait})
+          &rules.reset_pulse, &rules.reset_low, &rules.write_wait, &rules.erase_wait, &rules.page_wait,
+          &rules.fuse_wait})
         report_margin(log, time_ns, *rule);
 }

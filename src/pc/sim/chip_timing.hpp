@@ -35,18 +35,25 @@ struct chip_rules {
     timing_rule reset_low;         // RESET low before Programming Enable: 20 ms
     timing_rule write_wait;        // from a write's last bit to the next instruction's first
     timing_rule erase_wait;        // from Chip Erase's last bit to RESET rising
+    // A paged part's: Write Program Memory Page's and a fuse or lock byte
+    // write's cycles; its Chip Erase ends by itself.
+    timing_rule page_wait;
+    timing_rule fuse_wait;
+    // The clock edges a low and a high phase of SCK must hold (below).
+    unsigned sck_low_clocks;
+    unsigned sck_high_clocks;
 };
 
-// For a chip of `part`.
+// For a chip of `part`. A byte part's SCK low must last more than 1 clock,
+// its high more than 4; a paged part's each more than 2 clocks below
+// 12 MHz, more than 3 from 12 MHz.
 chip_rules chip_rules_for(const sim_part& part, uint32_t clock_hz, uint32_t supply_mv);
 
 // The serial interface takes SCK at the rising edges of the chip's clock: a
-// low phase is seen when it holds at least SCK_LOW_CLOCKS of them, a high
-// phase at least SCK_HIGH_CLOCKS. A phase longer than that many periods
+// low phase is seen when it holds at least sck_low_clocks of them, a high
+// phase at least sck_high_clocks. A phase longer than that many periods
 // always holds them, as the datasheet's "more than 1 (4) clock cycles"
 // promises; a shorter one holds them or not, as the clock's edges fall.
-constexpr unsigned SCK_LOW_CLOCKS = 1;
-constexpr unsigned SCK_HIGH_CLOCKS = 4;
 
 // The rising edges of a `clock_hz` clock in [from_ns, to_ns), the first at
 // time 0, counted up to `enough`.

@@ -1,0 +1,71 @@
+// The datasheets: a fuse bit is programmed at 0; "The SPIEN Fuse is not
+// accessible in serial programming mode"; RSTDISBL makes RESET a port pin
+// and DWEN gives it to debugWIRE, either leaving only high-voltage
+// programming. The fuses' effect is latched as the chip starts: the model
+// takes them as the run found them.
+#include "pc/sim/chip_fuses.hpp"
+
+#include "pc/text.hpp"
+
+namespace {
+
+bool programmed(const fuse_bytes& fuses, const sim_fuse& fuse)
+{
+    return fuse.mask != 0 && (fuses[fuse.byte] & fuse.mask) == 0;
+}
+
+const sim_oscillator* oscillator(const sim_paging& paging, const fuse_bytes& fuses)
+{
+    const uint8_t cksel = fuses[0] & paging.cksel_mask;
+    for (const sim_oscillator& row : paging.oscillators)
+        if (row.cksel == cksel)
+            return &row;
+    return nullptr;
+}
+
+}  // namespace
+
+uint32_t system_clock(const sim_part& part, const fuse_bytes& fuses, uint32_t pin_hz)
+{
+    if (part.paging == nullptr)
+        return pin_hz;
+    const sim_oscillator* internal = oscillator(*part.paging, fuses);
+    const uint32_t hz = internal != nullptr ? internal->hz : pin_hz;
+    return programmed(fuses, part.paging->ckdiv8) ? hz / 8 : hz;
+}
+
+std::string clock_text(const sim_part& part, const fuse_bytes& fuses, uint32_t pin_hz)
+{
+    if (part.paging == nullptr)
+        return "";
+    const sim_oscillator* internal = oscillator(*part.paging, fuses);
+    std::string text = "clock " + std::to_string(system_clock(part, fuses, pin_hz)) + " Hz: CKSEL 0x" +
+                       hex_text(fuses[0] & part.paging->cksel_mask, 1) +
+                       (internal != nullptr ? " selects the internal " + std::to_string(internal->hz) + " Hz oscillator"
+                                            : " selects the clock pin's " + std::to_string(pin_hz) + " Hz");
+    if (programmed(fuses, part.paging->ckdiv8))
+        text += ", CKDIV8 programmed divides it by 8";
+    return text;
+}
+
+std::string serial_programming_off(const sim_part& part, const fuse_bytes& fuses)
+{
+    if (part.paging == nullptr)
+        return "";
+    const sim_paging& paging = *part.paging;
+    if (programmed(fuses, paging.rstdisbl))
+        return "RSTDISBL programmed: RESET is a port pin, serial programming cannot be entered";
+    if (programmed(fuses, paging.dwen))
+        return "DWEN programmed: RESET is debugWIRE's, serial programming cannot be entered";
+    if (!programmed(fuses, paging.spien))
+        return "SPIEN unprogrammed: serial programming is off";
+    return "";
+}
+
+uint8_t fuse_after_write(const sim_part& part, const fuse_bytes& fuses, unsigned index, uint8_t value)
+{
+    const sim_fuse& spien = part.paging->spien;
+    if (spien.byte != index)
+        return value;
+    return static_cast<uint8_t>((value & ~spien.mask) | (fuses[index] & spien.mask));
+}
