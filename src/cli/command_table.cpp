@@ -27,6 +27,11 @@ const cmd_entry command_table[] = {
     {"check", 1, 0, CMD_CHECK, MEMORY_NONE, MEMORY_NONE},
     {"rst", 2, 0, CMD_RESET, MEMORY_NONE, MEMORY_NONE},
     {"program", 2, 1, CMD_PROGRAM, MEMORY_NONE, MEMORY_NONE, 1, true},
+    {"fuses", 2, 0, CMD_FUSES, MEMORY_NONE, MEMORY_NONE},
+    {"fl", 2, 0, CMD_WRITE_FUSE, MEMORY_NONE, MEMORY_NONE, 0, false, FUSE_LOW, true},
+    {"fh", 2, 0, CMD_WRITE_FUSE, MEMORY_NONE, MEMORY_NONE, 0, false, FUSE_HIGH, true},
+    {"fx", 2, 0, CMD_WRITE_FUSE, MEMORY_NONE, MEMORY_NONE, 0, false, FUSE_EXTENDED, true},
+    {"lb", 2, 0, CMD_WRITE_LOCK_BYTE, MEMORY_NONE, MEMORY_NONE, 0, false, FUSE_BYTE_NONE, true},
 };
 static_assert(std::size(command_table) == COMMAND_COUNT, "a row for every command");
 
@@ -71,6 +76,33 @@ int number_base(const char*& p)
 
 namespace {
 
+// The whole word a number from 0 to 0xFF.
+bool byte_value(const char* word, uint8_t& value)
+{
+    const char* end = nullptr;
+    const int32_t n = parse_number(word, &end);
+    if (end == word || *end != '\0' || n < 0 || n > 0xFF)
+        return false;
+    value = static_cast<uint8_t>(n);
+    return true;
+}
+
+// Every fuse command needs a paged part, a fuse write the byte it names.
+bool part_has_fuse(const cmd_entry& entry)
+{
+    const part_paging* paging = device_part->paging;
+    return paging != nullptr && (entry.fuse == FUSE_BYTE_NONE || entry.fuse < paging->fuse_bytes);
+}
+
+cmd_code fuse_lookup(const cmd_entry& entry, std::span<char* const> words)
+{
+    if (!part_has_fuse(entry))
+        return CMD_NO_FUSES;
+    if (entry.takes_value && (words.size() < 2 || !byte_value(words[1], cmd_request.value)))
+        return CMD_SYNTAX_ERROR;
+    return entry.code;
+}
+
 cmd_code lookup(std::span<char* const> words)
 {
     if (words.empty())
@@ -81,6 +113,9 @@ cmd_code lookup(std::span<char* const> words)
     cmd_request.result_status = entry->result_status;
     if (words.size() < 1 + entry->file_args)
         return CMD_SYNTAX_ERROR;
+    cmd_request.fuse = entry->fuse;
+    if (entry->code == CMD_FUSES || entry->takes_value)
+        return fuse_lookup(*entry, words);
     const size_t args = entry->file_args;
     cmd_request.file_name = args == 1 ? words[1] : nullptr;
     cmd_request.optional_file_name =

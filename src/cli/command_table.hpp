@@ -6,6 +6,9 @@
 #include <span>
 
 #include "device/memory.hpp"
+#include "device/parts.hpp"
+
+constexpr unsigned FUSE_BYTE_NONE = PART_MAX_FUSE_BYTES;
 
 enum cmd_code : int {
     CMD_ERASE_CHIP = 1,
@@ -15,6 +18,8 @@ enum cmd_code : int {
     CMD_READ_EEPROM = 5,
     CMD_VERIFY_FLASH = 6,
     CMD_VERIFY_EEPROM = 7,
+    CMD_FUSES = 8,
+    CMD_WRITE_FUSE = 9,
     CMD_LOCK_WRITE = 10,
     CMD_LOCK_READ_WRITE = 11,
     CMD_SIGNATURE = 12,
@@ -23,8 +28,10 @@ enum cmd_code : int {
     CMD_ERASE_EF = 15,
     CMD_ERASE_EEPROM = 16,
     CMD_PROGRAM = 17,
+    CMD_WRITE_LOCK_BYTE = 18,
     CMD_SYNTAX_ERROR = 20,
     CMD_RANGE_ERROR = 21,
+    CMD_NO_FUSES = 22,  // a fuse command for a part without the fuse byte it names
 };
 
 // A row per command word: the memory its addresses are in and the memory
@@ -41,9 +48,13 @@ struct cmd_entry {
     // The exit status is the result's with or without --strict, and a usage
     // error's 2.
     bool result_status = false;
+    // A paged part's fuse commands: the fuse byte written (FUSE_BYTE_NONE:
+    // none), and whether a byte value follows the word.
+    unsigned fuse = FUSE_BYTE_NONE;
+    bool takes_value = false;
 };
 
-constexpr unsigned COMMAND_COUNT = 16;
+constexpr unsigned COMMAND_COUNT = 21;
 extern const cmd_entry command_table[COMMAND_COUNT];
 
 struct cmd_request_record {
@@ -54,6 +65,8 @@ struct cmd_request_record {
     uint16_t num;
     const char* optional_file_name = nullptr;  // nullptr when none was given
     bool result_status = false;  // the row's, also when its words were too few
+    unsigned fuse = FUSE_BYTE_NONE;  // the row's
+    uint8_t value = 0;               // a fuse command's byte value
 };
 
 extern cmd_request_record cmd_request;

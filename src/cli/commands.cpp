@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cli/command_table.hpp"
+#include "cli/fuses.hpp"
 #include "cli/outcome.hpp"
 #include "cli/program_command.hpp"
 #include "cli/reason.hpp"
@@ -249,6 +250,10 @@ const command_action actions[] = {
     {CMD_ERASE_EEPROM, erase_memory_command},
     {CMD_PROGRAM, program_command},
     {CMD_RANGE_ERROR, range_error},
+    {CMD_FUSES, fuses_command},
+    {CMD_WRITE_FUSE, write_fuse_command},
+    {CMD_WRITE_LOCK_BYTE, write_lock_byte_command},
+    {CMD_NO_FUSES, no_fuses_error},
 };
 
 }  // namespace

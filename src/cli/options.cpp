@@ -1,6 +1,6 @@
 // The shared options (--part, --sck-delay, --force, --strict, --supply,
-// --help, --version), the parser both programs use for their options and the
-// help text built from the same tables.
+// --force-fuses, --help, --version), the parser both programs use for their
+// options and the help text built from the same tables.
 #include "cli/options.hpp"
 
 #include <algorithm>
@@ -35,6 +35,12 @@ int set_force(const std::string&, std::string&)
 int set_strict(const std::string&, std::string&)
 {
     front_options.strict = true;
+    return 0;
+}
+
+int set_force_fuses(const std::string&, std::string&)
+{
+    front_options.force_fuses = true;
     return 0;
 }
 
@@ -125,6 +131,11 @@ constexpr option_row shared_rows[] = {
      "the chip's supply voltage, 2.7 to 6.0 (default 5.0): below 5 V the chip\n"
      "needs longer waits after writes and Chip Erase",
      set_supply},
+    {"--force-fuses", nullptr,
+     "write a fuse value that safe mode refuses: one that switches serial\n"
+     "programming off (SPIEN unprogrammed, RSTDISBL or DWEN programmed) or\n"
+     "selects another clock source than the chip runs on",
+     set_force_fuses},
     {"--help", nullptr, "this text", set_help},
     {"--version", nullptr, "the program's name and version", set_version},
 };

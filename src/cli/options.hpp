@@ -29,6 +29,7 @@ struct front_options_record {
     const part_row* part = &default_part();  // the part in the socket
     bool part_auto = false;  // the part is the one whose signature the chip gives
     bool part_list = false;  // --part ?: the table of parts, and nothing else
+    bool force_fuses = false;  // a fuse value safe mode refuses is written all the same
 };
 
 extern front_options_record front_options;

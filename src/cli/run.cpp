@@ -11,6 +11,7 @@
 
 #include "cli/command_table.hpp"
 #include "cli/commands.hpp"
+#include "cli/fuses.hpp"
 #include "cli/options.hpp"
 #include "cli/outcome.hpp"
 #include "cli/port_select.hpp"
@@ -134,7 +135,9 @@ void lpt1200_main(int argc, char** argv)
         parse_words(argc, argv, typed, false);
     }
     allocate_buffers();
+    fuse_watch_start();
     perform_command();
+    fuse_watch_end();
     leave_programming();
     run_exit(front_options.strict ? run_result() : 0);
 }

@@ -94,9 +94,13 @@ bool at90s1200::impl::write_fuse(uint64_t t, std::string& text)
     start_cycle(chip_op::write_fuse, t, rules.fuse_wait);
     cycle.index = fuse_index(frame);
     cycle.value = fuse_after_write(*state.part, state.fuses, cycle.index, frame[3]);
+    // Appended rather than added: g++ 12 warns falsely of an overlapping copy.
     if (cycle.value != frame[3])
-        text += " (SPIEN is not written serially: " + std::string(FUSE_NAMES[cycle.index]) + " fuse byte becomes 0x" +
-                hex_text(cycle.value, 2) + ")";
+        text.append(" (SPIEN is not written serially: the ")
+            .append(FUSE_NAMES[cycle.index])
+            .append(" fuse byte becomes 0x")
+            .append(hex_text(cycle.value, 2))
+            .append(")");
     return true;
 }
 

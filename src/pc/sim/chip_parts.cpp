@@ -148,6 +148,6 @@ std::string sim_part_names()
 {
     std::string names;
     for (const sim_part& part : PARTS)
-        names += (names.empty() ? "" : ", ") + std::string(part.name);
+        names.append(names.empty() ? "" : ", ").append(part.name);
     return names;
 }

@@ -1,0 +1,14 @@
+// A paged part's fuse bytes and lock byte: the commands that read and write
+// them, safe mode, which refuses a fuse value that would lock the adapter
+// out of the chip, and the watch that tells of fuses changed during a run.
+#pragma once
+
+void fuses_command();
+void write_fuse_command();
+void write_lock_byte_command();
+void no_fuses_error();
+
+// Around the command, on a paged part: the fuses as entry found them, and
+// at the end any that changed without a command of this run writing them.
+void fuse_watch_start();
+void fuse_watch_end();
