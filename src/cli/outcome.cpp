@@ -7,6 +7,7 @@
 #include "cli/options.hpp"
 #include "cli/reason.hpp"
 #include "device/chip_ops.hpp"
+#include "device/instructions.hpp"
 #include "image/held_runs.hpp"
 #include "link/port_lines.hpp"
 #include "link/time_base.hpp"
@@ -37,7 +38,15 @@ void report_sck_silent(const char* why)
                   ": " + why);
 }
 
-void report_transfer_failure() { report_sck_silent("the adapter stopped answering"); }
+// A poll that reached its bound failed with the chip still busy, not the
+// adapter.
+void report_transfer_failure()
+{
+    if (isp_still_busy)
+        report_reason("the chip still answered busy to Poll RDY/BSY at the end of the datasheet's wait");
+    else
+        report_sck_silent("the adapter stopped answering");
+}
 
 unsigned count_differences(const image_map& map, std::span<const uint8_t> chip, uint16_t adr0,
                            uint16_t num, unsigned& first)

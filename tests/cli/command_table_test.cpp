@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/command_table.hpp"
+#include "device/parts.hpp"
 
 namespace {
 
@@ -97,6 +98,45 @@ TEST(parse_command, files_addresses_and_counts)
         EXPECT_EQ(p.adr0, c.expected.adr0) << c.words[0];
         EXPECT_EQ(p.num, c.expected.num) << c.words[0];
     }
+}
+
+// The fuse words take one byte value, and need a part with that fuse byte.
+TEST(parse_command, fuse_words_and_their_values)
+{
+    struct {
+        const char* part;
+        std::vector<std::string> words;
+        cmd_code code;
+        unsigned fuse;
+        uint8_t value;
+    } cases[] = {
+        {"atmega328p", {"fuses"}, CMD_FUSES, FUSE_BYTE_NONE, 0},
+        {"atmega328p", {"fu"}, CMD_FUSES, FUSE_BYTE_NONE, 0},
+        {"atmega328p", {"f"}, CMD_SYNTAX_ERROR, FUSE_BYTE_NONE, 0},
+        {"atmega328p", {"fl", "0x62"}, CMD_WRITE_FUSE, FUSE_LOW, 0x62},
+        {"atmega328p", {"fh", "217"}, CMD_WRITE_FUSE, FUSE_HIGH, 217},
+        {"atmega328p", {"fx", "0b11111101"}, CMD_WRITE_FUSE, FUSE_EXTENDED, 0xFD},
+        {"atmega328p", {"lb", "0xFC"}, CMD_WRITE_LOCK_BYTE, FUSE_BYTE_NONE, 0xFC},
+        {"atmega328p", {"fl"}, CMD_SYNTAX_ERROR, FUSE_LOW, 0},
+        {"atmega328p", {"fl", "0x100"}, CMD_SYNTAX_ERROR, FUSE_LOW, 0},
+        {"atmega328p", {"fl", "-1"}, CMD_SYNTAX_ERROR, FUSE_LOW, 0},
+        {"atmega328p", {"fl", "0x6z"}, CMD_SYNTAX_ERROR, FUSE_LOW, 0},
+        {"atmega8", {"fx", "0xFF"}, CMD_NO_FUSES, FUSE_EXTENDED, 0xFF},
+        {"atmega8", {"fh", "0xD9"}, CMD_WRITE_FUSE, FUSE_HIGH, 0xD9},
+        {"at90s1200", {"fuses"}, CMD_NO_FUSES, FUSE_BYTE_NONE, 0},
+        {"at90s1200", {"lb", "0xFC"}, CMD_NO_FUSES, FUSE_BYTE_NONE, 0xFC},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.part) + " " + c.words[0]);
+        device_part = part_by_name(c.part);
+        cmd_request.value = 0;
+        EXPECT_EQ(parse(c.words).code, c.code);
+        EXPECT_EQ(cmd_request.fuse, c.fuse);
+        if (c.code != CMD_SYNTAX_ERROR) {
+            EXPECT_EQ(cmd_request.value, c.value);
+        }
+    }
+    device_part = &default_part();
 }
 
 TEST(parse_command, addresses_outside_the_region)
