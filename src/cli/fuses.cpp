@@ -44,7 +44,9 @@ int read_all(fuse_set& fuses)
 
 uint8_t bit_mask(const fuse_bit& fuse, unsigned byte)
 {
-    return fuse.present() && fuse.byte == byte ? static_cast<uint8_t>(1u << fuse.bit) : 0;
+    if (!fuse.present() || fuse.byte != byte)
+        return 0;
+    return static_cast<uint8_t>(1u << fuse.bit);
 }
 
 bool programmed(const fuse_set& fuses, const fuse_bit& fuse)
