@@ -205,7 +205,8 @@ constexpr option_row option_table[] = {
      set_chip_part},
     {"--chip-clock", "HZ",
      "the chip's clock in Hz, 32768 to 12000000 (default 4000000; above\n"
-     "4000000 with --chip-grade 12)",
+     "4000000 with --chip-grade 12); a paged part's only where its CKSEL\n"
+     "fuse bits select a clock from outside",
      set_chip_clock},
     {"--chip-supply", "V",
      "the chip's supply voltage, 2.7 to 6.0 (default 5.0): its writes take\n"
