@@ -142,6 +142,11 @@ int write_block(std::span<const uint8_t> source, uint16_t adr0, uint8_t region)
                        static_cast<uint16_t>(source.size()), region);
 }
 
+int write_page_bytes(std::span<const uint8_t> bytes, uint16_t adr0)
+{
+    return write_in_page([bytes](unsigned i) { return bytes[i]; }, adr0, 0, static_cast<unsigned>(bytes.size()));
+}
+
 int fill_block(uint8_t value, uint16_t adr0, uint16_t num, uint8_t region)
 {
     return write_range([value](unsigned) { return value; }, adr0, num, region);

@@ -52,6 +52,10 @@ enum block_status : int {
 // A block is its buffer: byte i belongs to address adr0 + i, and the range
 // is as long as the buffer (at most 65535 bytes).
 [[nodiscard]] int write_block(std::span<const uint8_t> source, uint16_t adr0, uint8_t region);
+// A paged part's flash: `bytes`, all in one page, loaded from adr0 on (a
+// word's other half as 0xFF, which programs nothing), then the page written;
+// no progress is told.
+[[nodiscard]] int write_page_bytes(std::span<const uint8_t> bytes, uint16_t adr0);
 [[nodiscard]] int fill_block(uint8_t value, uint16_t adr0, uint16_t num, uint8_t region);
 [[nodiscard]] block_status read_block(std::span<uint8_t> destination, uint16_t adr0, uint8_t region);
 // `read_back` holds at least as many bytes as `expected`.

@@ -97,6 +97,9 @@ static_assert(std::all_of(std::begin(ROWS), std::end(ROWS), [](const part_row& r
     return row.eeprom_size() <= largest_row().eeprom_size();
 }));
 static_assert(largest_row().flash_size() == PART_MAX_MEMORY);
+static_assert(std::all_of(std::begin(ROWS), std::end(ROWS), [](const part_row& row) {
+    return row.paging == nullptr || 2 * row.paging->page_words <= PART_MAX_PAGE_BYTES;
+}));
 static_assert(ROWS[0].flash_size() == FLASH_SIZE && ROWS[0].eeprom_size() == EEPROM_SIZE,
               "the first row is the AT90S1200, whose sizes the defaults are");
 

@@ -37,6 +37,7 @@ constexpr fuse_bit NO_FUSE_BIT = {PART_MAX_FUSE_BYTES, 0};
 // What a part that writes its flash by the page adds to the byte parts'
 // row. Its waits (part_row::waits) are one row: t_WD_EEPROM after an EEPROM
 // byte, t_WD_ERASE after Chip Erase.
+constexpr unsigned PART_MAX_PAGE_BYTES = 128;
 struct part_paging {
     unsigned page_words;  // Load Program Memory Page fills this many words
     uint32_t flash_us;    // t_WD_FLASH, after Write Program Memory Page

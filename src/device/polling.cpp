@@ -1,3 +1,8 @@
+// A paged part's flash is written a page at a time and each page read back
+// once the chip is ready (its writes are polled through RDY/BSY, or waited
+// out), its EEPROM a byte at a time, each write so waited for and its byte
+// then read once.
+//
 // While a write is under way, reading the byte being programmed gives what
 // the chip shows while busy: for flash the part's busy value (0xFF on the
 // AT90S1200), so any other value is the chip's answer once done. EEPROM shows P1 while it erases the byte, then P2,
@@ -67,6 +72,59 @@ int each_picked(std::span<const uint8_t> source, std::span<const bool> wanted, b
     return status;
 }
 
+bool paged_flash(uint8_t region) { return region == REGION_FLASH && device_part->paging != nullptr; }
+
+// Reads back the bytes picked in [first, end) of a page just written; a
+// byte that still reads as the busy value, the chip being ready, never took.
+polled_range read_page_back(std::span<const uint8_t> source, std::span<const bool> wanted, uint16_t adr0,
+                            unsigned first, unsigned end, std::span<uint8_t> read_back)
+{
+    for (unsigned i = first; i < end; ++i) {
+        if (!picked(source, wanted, false, i))
+            continue;
+        if (read_byte(static_cast<uint16_t>(adr0 + i), read_back[i], REGION_FLASH) != 0)
+            return {POLL_TRANSFER_FAILED, i};
+        if (read_back[i] != source[i] && read_back[i] == device_part->flash_busy)
+            return {POLL_NEVER, i};
+    }
+    return {POLL_WRITTEN, 0};
+}
+
+// A paged part's flash: each page that holds bytes picked is written once,
+// from its first picked byte to its last, a byte between them not picked as
+// 0xFF (which programs nothing); its picked bytes are then read back.
+polled_range write_pages_polled(std::span<const uint8_t> source, std::span<const bool> wanted, uint16_t adr0,
+                                std::span<uint8_t> read_back)
+{
+    const unsigned page = 2 * device_part->paging->page_words;
+    const auto size = static_cast<unsigned>(source.size());
+    for (unsigned i = 0; i < size;) {
+        const unsigned end = std::min(size, (adr0 + i) / page * page + page - adr0);
+        memory_tell_progress(BLOCK_WRITE, i, size);
+        unsigned first = end;
+        unsigned last = i;
+        for (unsigned j = i; j < end; ++j) {
+            if (picked(source, wanted, false, j)) {
+                first = std::min(first, j);
+                last = j;
+            }
+        }
+        i = end;
+        if (first == end)
+            continue;
+        uint8_t bytes[PART_MAX_PAGE_BYTES];
+        for (unsigned j = first; j <= last; ++j)
+            bytes[j - first] = picked(source, wanted, false, j) ? source[j] : ERASED_BYTE;
+        if (write_page_bytes({bytes, last - first + 1}, static_cast<uint16_t>(adr0 + first)) != 0)
+            return {POLL_TRANSFER_FAILED, first};
+        const polled_range r = read_page_back(source, wanted, adr0, first, last + 1, read_back);
+        if (r.status != POLL_WRITTEN)
+            return r;
+    }
+    memory_tell_progress(BLOCK_WRITE, size, size);
+    return {POLL_WRITTEN, 0};
+}
+
 }  // namespace
 
 int erase_and_reenter()
@@ -111,6 +169,8 @@ poll_status write_polled(uint16_t address, uint8_t value, uint8_t region, uint8_
 polled_range write_polled_range(std::span<const uint8_t> source, std::span<const bool> wanted,
                                 uint16_t adr0, uint8_t region, std::span<uint8_t> read_back)
 {
+    if (paged_flash(region))
+        return write_pages_polled(source, wanted, adr0, read_back);
     // A byte that differs is the verify's finding, not a failed write.
     const auto write = [&](unsigned i) {
         const poll_status s =

@@ -121,10 +121,11 @@ TEST(parse_command, fuse_words_and_their_values)
         {"atmega328p", {"fl", "0x100"}, CMD_SYNTAX_ERROR, FUSE_LOW, 0},
         {"atmega328p", {"fl", "-1"}, CMD_SYNTAX_ERROR, FUSE_LOW, 0},
         {"atmega328p", {"fl", "0x6z"}, CMD_SYNTAX_ERROR, FUSE_LOW, 0},
-        {"atmega8", {"fx", "0xFF"}, CMD_NO_FUSES, FUSE_EXTENDED, 0xFF},
+        {"atmega8", {"fx", "0xFF"}, CMD_NO_FUSES, FUSE_EXTENDED, 0},
         {"atmega8", {"fh", "0xD9"}, CMD_WRITE_FUSE, FUSE_HIGH, 0xD9},
         {"at90s1200", {"fuses"}, CMD_NO_FUSES, FUSE_BYTE_NONE, 0},
-        {"at90s1200", {"lb", "0xFC"}, CMD_NO_FUSES, FUSE_BYTE_NONE, 0xFC},
+        {"at90s1200", {"lb", "0xFC"}, CMD_NO_FUSES, FUSE_BYTE_NONE, 0},
+        {"at90s1200", {"fl"}, CMD_NO_FUSES, FUSE_LOW, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.part) + " " + c.words[0]);

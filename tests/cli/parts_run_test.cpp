@@ -266,7 +266,8 @@ TEST_F(parts_run_test, a_part_the_table_lacks_is_refused_before_the_run)
     } cases[] = {
         {"--part", "lpt1200-sim: --part: 'at90s9999' is no part this programmer knows (--part ? lists them)\n"},
         {"--chip-part",
-         "lpt1200-sim: --chip-part: 'at90s9999' is none of at90s1200, at90s2313, at90s8515, attiny12\n"},
+         "lpt1200-sim: --chip-part: 'at90s9999' is none of at90s1200, at90s2313, at90s8515, attiny12, attiny13, "
+         "attiny2313, attiny25, attiny45, attiny85, atmega8, atmega48, atmega88, atmega168, atmega328p\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.option);

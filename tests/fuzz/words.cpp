@@ -107,6 +107,10 @@ constexpr model_row model_table[] = {
     {"sign", 1, 0, CMD_SIGNATURE, 0},     {"check", 1, 0, CMD_CHECK, 0},
     {"rst", 2, 0, CMD_RESET, 0},
     {"program", 2, 1, CMD_PROGRAM, 0},
+    // The default part has no fuse bytes: every fuse word is refused so.
+    {"fuses", 2, 0, CMD_NO_FUSES, 0},     {"fl", 2, 0, CMD_NO_FUSES, 0},
+    {"fh", 2, 0, CMD_NO_FUSES, 0},        {"fx", 2, 0, CMD_NO_FUSES, 0},
+    {"lb", 2, 0, CMD_NO_FUSES, 0},
 };
 
 const model_row* model_find(const std::string& word)
