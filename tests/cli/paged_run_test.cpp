@@ -88,6 +88,23 @@ TEST_F(paged_run_test, a_partial_last_page_is_written_and_the_rest_of_it_left_er
     }
 }
 
+// program writes only the pages that hold bytes to write (pages of 64
+// bytes: the second is all 0xFF, what its erase left), the last in part.
+TEST_F(paged_run_test, program_writes_each_page_that_holds_bytes_of_the_image_once)
+{
+    bytes image = counting(200, 1);
+    std::fill(image.begin() + 64, image.begin() + 128, 0xFF);
+    write_file("code.bin", image);
+    const sim_run r = run({"program", "code.bin"}, {"--log", "--chip-part", "attiny85", "--part", "attiny85"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(pages_written(r.err), (std::vector<std::string>{"0000", "0040", "0060"}));
+    EXPECT_EQ(occurrences(r.err, "not carried out"), 0u) << r.err;
+    const chip_state state = chip_now();
+    bytes expected(8192, 0xFF);
+    std::copy(image.begin(), image.end(), expected.begin());
+    EXPECT_EQ(bytes(state.flash.begin(), state.flash.end()), expected);
+}
+
 struct shipped_case {
     const char* part;
     const char* fuses;  // as the fuses command prints them
