@@ -63,11 +63,9 @@ std::string load_page_detail(const frame_bytes& b, const sim_part& part)
            hex_text(b[3], 2);
 }
 
-const char* const FUSE_NAMES[3] = {"low", "high", "extended"};
-
 std::string fuse_detail(const frame_bytes& b, const sim_part&)
 {
-    return std::string(" ") + FUSE_NAMES[fuse_index(b)];
+    return std::string(" ") + fuse_name(fuse_index(b));
 }
 
 std::string value_detail(const frame_bytes& b, const sim_part&) { return " = 0x" + hex_text(b[3], 2); }
@@ -275,6 +273,12 @@ unsigned fuse_index(const frame_bytes& b)
     if (b[0] == 0x58 || b[1] == 0xA8)
         return 1;
     return b[1] == 0x08 || b[1] == 0xA4 ? 2 : 0;
+}
+
+const char* fuse_name(unsigned index)
+{
+    static const char* const NAMES[3] = {"low", "high", "extended"};
+    return NAMES[index];
 }
 
 unsigned calibration_index(const frame_bytes& b, const sim_part& part)

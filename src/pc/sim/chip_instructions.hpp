@@ -55,6 +55,8 @@ unsigned signature_index(const frame_bytes& b);
 unsigned page_word(const frame_bytes& b, const sim_part& part);
 unsigned page_first_word(const frame_bytes& b, const sim_part& part);
 unsigned fuse_index(const frame_bytes& b);
+// "low", "high" or "extended".
+const char* fuse_name(unsigned index);
 unsigned calibration_index(const frame_bytes& b, const sim_part& part);
 
 // In Write Lock Bits a 0 programs the bit.

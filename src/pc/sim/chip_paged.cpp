@@ -17,12 +17,6 @@
 
 #include "pc/sim/at90s1200_impl.hpp"
 
-namespace {
-
-const char* const FUSE_NAMES[3] = {"low", "high", "extended"};
-
-}  // namespace
-
 void at90s1200::impl::start_cycle(chip_op op, uint64_t t, timing_rule& rule)
 {
     cycle = {op, t, 0, frame[3], 0, false, false, false, false, &rule, {}};
@@ -97,7 +91,7 @@ bool at90s1200::impl::write_fuse(uint64_t t, std::string& text)
     // Appended rather than added: g++ 12 warns falsely of an overlapping copy.
     if (cycle.value != frame[3])
         text.append(" (SPIEN is not written serially: the ")
-            .append(FUSE_NAMES[cycle.index])
+            .append(fuse_name(cycle.index))
             .append(" fuse byte becomes 0x")
             .append(hex_text(cycle.value, 2))
             .append(")");
