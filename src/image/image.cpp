@@ -199,10 +199,8 @@ image_status take_part(const image_contents& contents, image_memory memory, imag
     return IMAGE_OK;
 }
 
-}  // namespace
-
-image_status image_read(const char* file_name, const image_request& request,
-                        image_contents& contents, std::string& reason)
+image_status read_file(const char* file_name, const image_request& request,
+                       image_contents& contents, std::string& reason)
 {
     std::FILE* file = open_for_reading(file_name, reason);
     if (file == nullptr)
@@ -212,20 +210,28 @@ image_status image_read(const char* file_name, const image_request& request,
     return status;
 }
 
+}  // namespace
+
 // A text file without the toolchains' EEPROM addresses is one memory's own,
 // as `re` saves it; one with them is a whole program, read again with its
 // plain addresses as the flash's.
+image_status image_read(const char* file_name, const image_request& request,
+                        image_contents& contents, std::string& reason)
+{
+    const image_status status = read_file(file_name, request, contents, reason);
+    if (status == IMAGE_CANT_OPEN || !contents.toolchain_eeprom || contents.format == IMAGE_ELF ||
+        request.memory != IMAGE_EEPROM)
+        return status;
+    image_request whole = request;
+    whole.memory = IMAGE_FLASH;
+    return read_file(file_name, whole, contents, reason);
+}
+
 image_status image_load(const char* file_name, const image_request& request, image_map& map,
                         std::string& reason, std::string& note)
 {
     note.clear();
-    image_status status = image_read(file_name, request, loaded, reason);
-    if (loaded.toolchain_eeprom && loaded.format != IMAGE_ELF &&
-        request.memory == IMAGE_EEPROM && status != IMAGE_CANT_OPEN) {
-        image_request whole = request;
-        whole.memory = IMAGE_FLASH;
-        status = image_read(file_name, whole, loaded, reason);
-    }
+    const image_status status = image_read(file_name, request, loaded, reason);
     if (status != IMAGE_OK)
         return status;
     if (loaded.format == IMAGE_RAW) {

@@ -69,7 +69,9 @@ struct image_contents {
 };
 
 // Reads `file_name` into `contents`, both memories from one file (the
-// program command's read). Anything but a regular file cannot be opened
+// program command's read). A HEX or S-record file with the toolchains'
+// EEPROM addresses is a whole program: its plain addresses are the flash's,
+// also when it is read for the EEPROM. Anything but a regular file cannot be opened
 // (refused at once, never waited for). A file that cannot be used gives its
 // status and `reason`, and `contents` is then not to be used.
 image_status image_read(const char* file_name, const image_request& request,

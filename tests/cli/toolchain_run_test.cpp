@@ -119,6 +119,7 @@ TEST_F(toolchain_run_test, program_takes_a_whole_programs_eeprom_from_its_file)
 {
     build("prog.c", "prog.elf");
     objcopy({"-O", "ihex"}, "prog.elf", "all.hex");
+    objcopy({"-O", "srec"}, "prog.elf", "all.srec");
     objcopy({"-O", "binary", "-R", ".eeprom"}, "prog.elf", "expected-flash.bin");
     objcopy({"-O", "binary", "-j", ".eeprom"}, "prog.elf", "expected-eeprom.bin");
     bytes flash = read_file("expected-flash.bin");
@@ -140,6 +141,12 @@ TEST_F(toolchain_run_test, program_takes_a_whole_programs_eeprom_from_its_file)
         {{"program", "prog.elf", "other.bin"}, "\tLoad EEPROM from file \"other.bin\" ... Ok.\n",
          other,
          "lpt1200-sim: prog.elf: its EEPROM data are left out: the EEPROM image is other.bin\n"},
+        {{"program", "expected-flash.bin", "all.hex"}, "\tLoad EEPROM from file \"all.hex\" ... Ok.\n",
+         eeprom,
+         "lpt1200-sim: all.hex: its flash data are left out: the flash image is expected-flash.bin\n"},
+        {{"program", "expected-flash.bin", "all.srec"}, "\tLoad EEPROM from file \"all.srec\" ... Ok.\n",
+         eeprom,
+         "lpt1200-sim: all.srec: its flash data are left out: the flash image is expected-flash.bin\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.words[1]);
