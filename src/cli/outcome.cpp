@@ -84,19 +84,26 @@ std::string signature_text(std::span<const uint8_t> signature)
     return bytes_text(signature.first(PART_SIGNATURE_BYTES));
 }
 
-std::string foreign_signature(std::span<const uint8_t> signature)
+std::string signature_cause(std::span<const uint8_t> signature)
 {
     const std::string read = signature_text(signature);
-    const std::string text = "the signature " + read + " is not the " + device_part->title + "'s (" +
-                             bytes_text(device_part->signature) + ")";
     if (read == "FF FF FF")
-        return text + ": no chip answers (the socket is empty, the chip has no power or no clock, "
-                      "or its clock is too slow for the SCK timing: see --sck-delay)";
+        return "no chip answers (the socket is empty, the chip has no power or no clock, "
+               "or its clock is too slow for the SCK timing: see --sck-delay)";
     if (read == "00 00 00")
-        return text + ": MISO is held low";
+        return "MISO is held low";
     // A read-locked chip echoes each instruction's address byte, the index.
     if (read == "00 01 02")
-        return text + ": the chip is read-locked (erase unlocks it)";
+        return "the chip is read-locked (erase unlocks it)";
+    return {};
+}
+
+std::string foreign_signature(std::span<const uint8_t> signature)
+{
+    const std::string text = "the signature " + signature_text(signature) + " is not the " +
+                             device_part->title + "'s (" + bytes_text(device_part->signature) + ")";
+    if (const std::string cause = signature_cause(signature); !cause.empty())
+        return text + ": " + cause;
     if (const part_row* other = part_by_signature(signature))
         return text + ": an " + other->title + " (--part " + other->name + ")";
     return text + ": another part";

@@ -45,6 +45,10 @@ void load_failure(image_status status, const char* file_name, const std::string&
 // "1E 90 01" for signature bytes 0 to 2.
 std::string signature_text(std::span<const uint8_t> signature);
 
+// The likely cause of signature bytes 0 to 2 that no chip gives as its own
+// (an empty socket, MISO held low, a read-locked chip), or empty.
+std::string signature_cause(std::span<const uint8_t> signature);
+
 // Which answer the signature bytes 0 to 2 are, when they are not the
 // AT90S1200's: the bytes and the likely cause.
 std::string foreign_signature(std::span<const uint8_t> signature);

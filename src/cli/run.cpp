@@ -76,9 +76,12 @@ void choose_part_by_signature()
     const part_row* part = part_by_signature(signature);
     if (part == nullptr) {
         std::printf("\n\tError: unknown part\n");
-        report_reason("--part auto: the signature " +
-                      bytes_text(std::span(signature).first(PART_SIGNATURE_BYTES)) +
-                      " is no part this programmer knows (--part ? lists them)");
+        // A chip that gives no signature of its own needs its part named.
+        const std::string cause = signature_cause(signature);
+        report_reason("--part auto: the signature " + signature_text(signature) +
+                      " is no part this programmer knows " +
+                      (cause.empty() ? "(--part ? lists them)"
+                                     : "(--part NAME names the part): " + cause));
         leave_programming();
         run_exit(1);
     }

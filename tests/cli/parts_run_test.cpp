@@ -313,19 +313,34 @@ TEST_F(parts_run_test, auto_takes_the_sizes_of_the_part_the_signature_names)
     }
 }
 
-// A read-locked chip answers its signature's indexes, no part's signature.
+// A read-locked chip answers its signature's indexes, an empty socket 0xFF:
+// no part's signature, and the cause is told.
 TEST_F(parts_run_test, auto_refuses_a_signature_it_does_not_know_and_leaves_the_chip)
 {
     write_file("in.bin", bytes(64, 0x11));
     out({"we", "in.bin"});
     out({"lr"});
     const bytes before = read_file("chip");
-    const sim_run r = run({"ee"}, {"--part", "auto"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "\n\tError: unknown part\n");
-    EXPECT_EQ(r.err, "lpt1200-sim: --part auto: the signature 00 01 02 is no part this programmer "
-                     "knows (--part ? lists them)\n");
-    EXPECT_EQ(read_file("chip"), before);
+    const struct {
+        std::vector<std::string> options;
+        std::string err;
+    } cases[] = {
+        {{"--part", "auto"},
+         "lpt1200-sim: --part auto: the signature 00 01 02 is no part this programmer knows (--part NAME "
+         "names the part): the chip is read-locked (erase unlocks it)\n"},
+        {{"--part", "auto", "--no-chip"},
+         "lpt1200-sim: --part auto: the signature FF FF FF is no part this programmer knows (--part NAME "
+         "names the part): no chip answers (the socket is empty, the chip has no power or no clock, or "
+         "its clock is too slow for the SCK timing: see --sck-delay)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.back());
+        const sim_run r = run({"ee"}, c.options);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "\n\tError: unknown part\n");
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(read_file("chip"), before);
+    }
 }
 
 }  // namespace
