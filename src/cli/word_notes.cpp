@@ -1,5 +1,6 @@
 // A word that is its keyword or a shortening of it (erase, era, er, s, sign)
-// is read in full and gets no note; nor does a number read to its end.
+// is read in full and gets no note; nor does a number read to its end. An
+// option typed after the programmer's first word is told where options go.
 #include "cli/word_notes.hpp"
 
 #include <cstring>
@@ -76,13 +77,29 @@ bool has_digit(const char* from, const char* to)
     return false;
 }
 
+// Options end at the first programmer's word, so one typed after it (sign
+// --strict) is read as a command, a number or not at all.
+constexpr const char* OPTION_PLACE = "options go before the port word and the command";
+
+bool option_like(const std::string& word)
+{
+    return word.size() > 1 && word[0] == '-' && (word[1] < '0' || word[1] > '9');
+}
+
 void note_number(const char* word, const std::string& typed)
 {
     const char* end = nullptr;
     const int32_t value = parse_number(word, &end);
     if (*end == '\0' && has_digit(word, end))
         return;
-    note(typed, std::to_string(value));
+    note(typed, std::to_string(value) + (option_like(typed) ? std::string(": ") + OPTION_PLACE : ""));
+}
+
+void note_left_out(std::span<const std::string> typed)
+{
+    for (const std::string& word : typed)
+        if (option_like(word))
+            report_reason("\"" + word + "\" left out: " + OPTION_PLACE);
 }
 
 }  // namespace
@@ -90,11 +107,14 @@ void note_number(const char* word, const std::string& typed)
 void note_words_read_in_part(std::span<char* const> words, std::span<const std::string> typed)
 {
     const cmd_entry* entry = words.empty() ? nullptr : command_find(words[0]);
+    if (entry == nullptr && !typed.empty() && option_like(typed[0]))
+        report_reason("\"" + typed[0] + "\" is no command: " + OPTION_PLACE);
     if (entry == nullptr || words.size() < 1 + entry->file_args)
         return;
     note_command(*entry, words[0], typed[0]);
-    if (entry->bound == 0)
-        return;
-    for (size_t i = 1 + entry->file_args; i < words.size() && i <= 2 + entry->file_args; ++i)
+    const size_t read = 1 + entry->file_args + (entry->bound == 0 ? entry->optional_files : 2);
+    for (size_t i = 1 + entry->file_args; i < words.size() && i < read && entry->bound != 0; ++i)
         note_number(words[i], typed[i]);
+    if (read < typed.size())
+        note_left_out(typed.subspan(read));
 }

@@ -255,6 +255,14 @@ TEST_F(outputs_test, answers_that_could_mislead_are_said)
          "\n\tChip  : 1E 90 01, rc=00, Ok.\n\n\tCheck memory ... Flash: Ok, EEPROM: Ok.\n", 0, 0, ""},
         {{}, {"s"}, "\n\tChip  : 1E 90 01, rc=00, Ok.\n", 0, 0, ""},
         {{}, {"ee", "0x10", "010"}, "\n\tErase EEPROM: adr0=16, num=8 ... Ok.\n", 0, 0, ""},
+        {{}, {"vf", "data.bin", "--strict"},
+         "\n\tLoad data from file \"data.bin\" ... Ok.\n\tData verify: adr0=0, num=5 ... Error.\n", 0, 3,
+         "lpt1200-sim: \"--strict\" taken as 0: options go before the port word and the command\n"
+         "lpt1200-sim: 5 bytes differ, the first at 0x0000: chip 0xFF, file 0x12\n"},
+        {{"--no-chip"}, {"sign", "--strict"}, "\n\tChip  : FF FF FF, rc=00, Ok.\n", 0, 1,
+         "lpt1200-sim: \"--strict\" left out: options go before the port word and the command\n" + no_chip},
+        {{}, {"0x378", "--part", "auto", "sign"}, "\n\tError: command syntax\n", 1, 1,
+         "lpt1200-sim: \"--part\" is no command: options go before the port word and the command\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.words[0] + (c.options.empty() ? "" : " " + c.options[0]));
