@@ -127,6 +127,8 @@ image_status load_contents(program_image& image, std::string& reason)
     narrow_to_held(image.map, image.adr0, image.num);
     if (image.num == 0) {
         reason = std::string("it holds no byte for the ") + image.memory_name;
+        if (&image == &flash_image && eeprom_image.from_flash_file)
+            reason += ", only EEPROM data: `we` writes them alone";
         return IMAGE_CANT_READ;
     }
     return IMAGE_OK;

@@ -170,10 +170,13 @@ TEST_F(toolchain_run_test, a_file_of_one_memorys_data_is_refused_for_the_other)
         const char* command;
         const char* file;
         const char* reason;
+        const char* load = "data";  // the load line's word
     } cases[] = {
         {"wf", "eeprom.hex", "it holds EEPROM data only, no flash data: `we` writes it"},
         {"vf", "eeprom.hex", "it holds EEPROM data only, no flash data: `we` writes it"},
         {"we", "flash.elf", "it holds flash data only, no EEPROM data: `wf` writes it"},
+        {"program", "eeprom.hex", "it holds no byte for the flash, only EEPROM data: `we` writes them alone",
+         "flash"},
         // A HEX file without the EEPROM's addresses is the EEPROM's own, as re saves it.
         {"we", "flash.hex", "line 5: data at 0x0040, beyond the memory's last address 0x003F"},
     };
@@ -182,7 +185,7 @@ TEST_F(toolchain_run_test, a_file_of_one_memorys_data_is_refused_for_the_other)
         SCOPED_TRACE(std::string(c.command) + " " + c.file);
         const sim_run r = run({c.command, c.file});
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, std::string("\n\tLoad data from file \"") + c.file +
+        EXPECT_EQ(r.out, std::string("\n\tLoad ") + c.load + " from file \"" + c.file +
                              "\" ... \n\tError: can't read file \"" + c.file + "\"\n");
         EXPECT_EQ(r.err, std::string("lpt1200-sim: ") + c.file + ": " + c.reason + "\n");
     }
