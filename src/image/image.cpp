@@ -210,6 +210,19 @@ image_status read_file(const char* file_name, const image_request& request,
     return status;
 }
 
+// A raw file that reaches past the memory's end loses its end there, which
+// is said; the bytes a shorter `num` leaves out are the ones asked for.
+std::string raw_left_out(const char* file_name, const image_request& request)
+{
+    std::error_code error;
+    const auto length = std::filesystem::file_size(file_name, error);
+    const unsigned size = request.size[request.memory];
+    if (error || request.adr0 + request.num < size || request.adr0 + length <= size)
+        return {};
+    return "its last " + std::to_string(request.adr0 + length - size) + " bytes reach beyond the " +
+           MEMORY_NAMES[request.memory] + "'s end and are left out";
+}
+
 }  // namespace
 
 // A text file without the toolchains' EEPROM addresses is one memory's own,
@@ -236,6 +249,7 @@ image_status image_load(const char* file_name, const image_request& request, ima
         return status;
     if (loaded.format == IMAGE_RAW) {
         map = loaded.memory[request.memory];
+        note = raw_left_out(file_name, request);
         return IMAGE_OK;
     }
     return take_part(loaded, request.memory, map, reason, note);

@@ -65,6 +65,8 @@ bytes sequence(size_t size)
     return data;
 }
 
+// A file that reaches past the memory's end loses its end, which the note
+// tells; what a shorter num leaves out is what was asked for.
 TEST_F(image_test, a_raw_file_gives_its_first_num_bytes_from_adr0_on)
 {
     struct {
@@ -73,26 +75,32 @@ TEST_F(image_test, a_raw_file_gives_its_first_num_bytes_from_adr0_on)
         uint16_t adr0;
         uint16_t num;
         size_t held;
+        std::string note;
     } cases[] = {
-        {0, 64, 0, 64, 0},
-        {10, 64, 0, 64, 10},
-        {100, 64, 0, 64, 64},
-        {40000, 1024, 0, 1024, 1024},
-        {65537, 1024, 0, 1024, 1024},
-        {5, 1024, 0, 3, 3},
-        {7, 1024, 0, 0, 0},
-        {10, 64, 60, 4, 4},
-        {10, 1024, 1000, 24, 10},
+        {0, 64, 0, 64, 0, ""},
+        {10, 64, 0, 64, 10, ""},
+        {100, 64, 0, 64, 64, "its last 36 bytes reach beyond the EEPROM's end and are left out"},
+        {40000, 1024, 0, 1024, 1024, "its last 38976 bytes reach beyond the flash's end and are left out"},
+        {65537, 1024, 0, 1024, 1024, "its last 64513 bytes reach beyond the flash's end and are left out"},
+        {5, 1024, 0, 3, 3, ""},
+        {7, 1024, 0, 0, 0, ""},
+        {10, 64, 60, 4, 4, "its last 6 bytes reach beyond the EEPROM's end and are left out"},
+        {10, 1024, 1000, 24, 10, ""},
+        {24, 1024, 1000, 24, 24, ""},
+        {2000, 1024, 0, 16, 16, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file_size);
         const bytes data = sequence(c.file_size);
         const std::string path = make("in.bin", data);
-        ASSERT_EQ(load_memory(path, c.region, c.adr0, c.num, map, reason), IMAGE_OK);
+        const image_request request = {{FLASH_SIZE, EEPROM_SIZE}, memory_of_size(c.region), c.adr0, c.num};
+        std::string note;
+        ASSERT_EQ(image_load(path.c_str(), request, map, reason, note), IMAGE_OK);
         size_t first = 0;
         const bytes got = held(first);
         EXPECT_EQ(got, bytes(data.begin(), data.begin() + static_cast<long>(c.held)));
         EXPECT_EQ(first, c.held > 0 ? c.adr0 : FLASH_SIZE);
+        EXPECT_EQ(note, c.note);
     }
 }
 
