@@ -99,6 +99,8 @@ int set_part(const std::string& value, std::string& error)
     lower_case(name.data());
     front_options.part_auto = name == "auto";
     front_options.part_list = name == "?";
+    // The last --part counts: auto enters as the default part does.
+    front_options.part = &default_part();
     if (front_options.part_auto || front_options.part_list)
         return 0;
     const part_row* part = part_by_name(name);

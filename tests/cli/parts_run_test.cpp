@@ -279,16 +279,24 @@ TEST_F(parts_run_test, a_part_the_table_lacks_is_refused_before_the_run)
     }
 }
 
-// The default part and the part named in any case are the same run.
+// The default part and the part named in any case are the same run; of two
+// --part options the last one counts.
 TEST_F(parts_run_test, the_default_named_or_found_by_its_signature_runs_as_without_the_option)
 {
     write_file("in.bin", bytes(1024, 0x5A));
     const std::string plain = out({"wf", "in.bin"});
-    for (const char* part : {"at90s1200", "AT90S1200", "auto"}) {
-        SCOPED_TRACE(part);
-        EXPECT_EQ(out({"erase"}, {"--part", part}), out({"erase"}));
-        EXPECT_EQ(out({"wf", "in.bin"}, {"--part", part}), plain);
-        EXPECT_EQ(out({"rf", "back.bin"}, {"--part", part}),
+    const std::vector<std::vector<std::string>> options = {
+        {"--part", "at90s1200"},
+        {"--part", "AT90S1200"},
+        {"--part", "auto"},
+        {"--part", "at90s2313", "--part", "auto"},
+        {"--part", "auto", "--part", "at90s1200"},
+    };
+    for (const auto& part : options) {
+        SCOPED_TRACE(part[1] + " " + part.back());
+        EXPECT_EQ(out({"erase"}, part), out({"erase"}));
+        EXPECT_EQ(out({"wf", "in.bin"}, part), plain);
+        EXPECT_EQ(out({"rf", "back.bin"}, part),
                   "\n\tData read: adr0=0, num=1024 ... Ok.\n\tSave data to file \"back.bin\" ... Ok.\n");
         EXPECT_EQ(read_file("back.bin"), bytes(1024, 0x5A));
     }
