@@ -3,6 +3,7 @@
 #include "cli/command_table.hpp"
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 
@@ -48,7 +49,14 @@ const cmd_entry* command_find(const char* word)
 
 namespace {
 
-uint16_t low_16(const char* word) { return static_cast<uint16_t>(parse_number(word)); }
+// A negative number is its low 16 bits (-1 is 0xFFFF, the end of the
+// region); one beyond 16 bits is past every region, never its low bits
+// (65536 would be address 0).
+uint16_t low_16(const char* word)
+{
+    const int32_t value = parse_number(word);
+    return value > UINT16_MAX ? uint16_t{UINT16_MAX} : static_cast<uint16_t>(value);
+}
 
 bool is_space(char c)
 {

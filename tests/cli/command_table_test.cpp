@@ -89,7 +89,10 @@ TEST(parse_command, files_addresses_and_counts)
         {{"ee", "63"}, {CMD_ERASE_EEPROM, "", 63, 1}},
         {{"ef", "10"}, {CMD_ERASE_EF, "", 10, 54}},  // bounded by the EEPROM, as ee
         {{"ef", "63", "5"}, {CMD_ERASE_EF, "", 63, 1}},
-        {{"we", "a.bin", "0", "65536"}, {CMD_WRITE_EEPROM, "a.bin", 0, 0}},  // low 16 bits
+        {{"we", "a.bin", "0", "65536"}, {CMD_WRITE_EEPROM, "a.bin", 0, 64}},  // past 16 bits: cut
+        {{"rf", "a.bin", "0", "0x10001"}, {CMD_READ_FLASH, "a.bin", 0, 1024}},
+        {{"rf", "a.bin", "1", "99999999999"}, {CMD_READ_FLASH, "a.bin", 1, 1023}},
+        {{"ee", "0", "-65535"}, {CMD_ERASE_EEPROM, "", 0, 1}},  // a negative count: its low 16 bits
     };
     for (const auto& c : cases) {
         const parsed p = parse(c.words);
@@ -144,7 +147,8 @@ TEST(parse_command, addresses_outside_the_region)
 {
     const std::vector<std::string> cases[] = {
         {"wf", "a.bin", "1024"}, {"we", "a.bin", "64"}, {"ee", "-1"},
-        {"ef", "64"},          {"rf", "a.bin", "0x10000400"},
+        {"ef", "64"},          {"rf", "a.bin", "0x10000400"}, {"wf", "a.bin", "65536"},
+        {"rf", "a.bin", "0x10000"},
     };
     for (const auto& words : cases)
         EXPECT_EQ(parse(words).code, CMD_RANGE_ERROR) << words[0] << " " << words.back();

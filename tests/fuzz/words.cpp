@@ -142,7 +142,12 @@ void check_command(int count, char** words)
         return;
     }
     const int a = row->file_args;
-    const auto adr0 = static_cast<uint16_t>(count > 1 + a ? model_number(words[1 + a]) : 0);
+    // A negative number by its low 16 bits, one beyond them as the largest.
+    const auto word_16 = [](const char* word) {
+        const int32_t value = model_number(word);
+        return value > 0xFFFF ? uint16_t{0xFFFF} : static_cast<uint16_t>(value);
+    };
+    const uint16_t adr0 = count > 1 + a ? word_16(words[1 + a]) : 0;
     if (adr0 > row->size - 1) {
         if (code != CMD_RANGE_ERROR)
             finding("parse_command took an address outside the region", first);
@@ -150,7 +155,7 @@ void check_command(int count, char** words)
     }
     auto num = static_cast<uint16_t>(row->size - adr0);
     if (count > 2 + a)
-        num = std::min(num, static_cast<uint16_t>(model_number(words[2 + a])));
+        num = std::min(num, word_16(words[2 + a]));
     if (code != row->code || cmd_request.adr0 != adr0 || cmd_request.num != num ||
         cmd_request.file_name != (a == 1 ? words[1] : nullptr))
         finding("parse_command filled the request wrongly", first);
