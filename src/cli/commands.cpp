@@ -33,6 +33,7 @@ std::span<uint8_t> verify_buf;
 // memory, left out.
 image_map file_map;
 std::string file_note;
+std::string window_note;  // the file holds bytes, none in the window
 
 void report_file(const std::string& reason)
 {
@@ -42,8 +43,9 @@ void report_file(const std::string& reason)
 // After the command's result, as every reason is.
 void report_file_note()
 {
-    if (!file_note.empty())
-        report_file(file_note);
+    for (const std::string* note : {&file_note, &window_note})
+        if (!note->empty())
+            report_file(*note);
 }
 
 std::vector<held_run> request_runs()
@@ -69,7 +71,16 @@ void load_file()
         load_failure(status, name, reason);
         run_exit(1);
     }
+    // A file with addresses keeps them: adr0 moves no byte into the window.
+    const uint16_t window = cmd_request.adr0;
+    const uint16_t span = cmd_request.num;
+    const bool holds_any = std::find(std::begin(file_map.held), std::end(file_map.held), true) !=
+                           std::end(file_map.held);
     narrow_to_held(file_map, cmd_request.adr0, cmd_request.num);
+    if (holds_any && cmd_request.num == 0)
+        window_note = "none of its bytes lies in the window adr0=" + std::to_string(window) +
+                      ", num=" + std::to_string(span) +
+                      ": its own addresses count, and nothing was sent for it";
 }
 
 // Gaps between the file's bytes are left as the chip holds them.

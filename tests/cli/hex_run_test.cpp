@@ -72,6 +72,7 @@ TEST_F(hex_run_test, only_the_files_bytes_inside_the_window_reach_the_eeprom)
         std::vector<std::string> window;
         std::string data_line;
         std::map<unsigned, uint8_t> written;
+        std::string err = "";
     } cases[] = {
         {"records with a gap", GAPS, {}, "adr0=2, num=8",
          {{2, 0x11}, {3, 0x22}, {8, 0x33}, {9, 0x44}}},
@@ -88,7 +89,12 @@ TEST_F(hex_run_test, only_the_files_bytes_inside_the_window_reach_the_eeprom)
              return m;
          }()},
         {"a window that starts in a gap", GAPS, {"4"}, "adr0=8, num=2", {{8, 0x33}, {9, 0x44}}},
-        {"a window inside a gap", GAPS, {"4", "4"}, "adr0=4, num=0", {}},
+        {"a window inside a gap", GAPS, {"4", "4"}, "adr0=4, num=0", {},
+         "lpt1200-sim: data.hex: none of its bytes lies in the window adr0=4, num=4: its own addresses "
+         "count, and nothing was sent for it\n"},
+        {"a window past the file's bytes", GAPS, {"0x20"}, "adr0=32, num=0", {},
+         "lpt1200-sim: data.hex: none of its bytes lies in the window adr0=32, num=32: its own addresses "
+         "count, and nothing was sent for it\n"},
         {"no data records", END, {}, "adr0=0, num=0", {}},
         {"a byte order mark, a blank line and spaces first, CR line ends",
          "\xEF\xBB\xBF\r\n  " + record(5, 0, {0x42}, "\r") + ":00000001FF\r", {}, "adr0=5, num=1",
@@ -103,7 +109,7 @@ TEST_F(hex_run_test, only_the_files_bytes_inside_the_window_reach_the_eeprom)
         const sim_run r = run(words);
         EXPECT_EQ(r.out, "\n\tLoad data from file \"data.hex\" ... Ok.\n\tData write: " + c.data_line +
                              " ... Ok.\n");
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.err, c.err);
         out({"re", "after.bin"});
         bytes expected = before;
         for (const auto& [address, value] : c.written)
