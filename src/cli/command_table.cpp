@@ -33,6 +33,7 @@ const cmd_entry command_table[] = {
     {"fh", 2, 0, CMD_WRITE_FUSE, MEMORY_NONE, MEMORY_NONE, 0, false, FUSE_HIGH, true},
     {"fx", 2, 0, CMD_WRITE_FUSE, MEMORY_NONE, MEMORY_NONE, 0, false, FUSE_EXTENDED, true},
     {"lb", 2, 0, CMD_WRITE_LOCK_BYTE, MEMORY_NONE, MEMORY_NONE, 0, false, FUSE_BYTE_NONE, true},
+    {"diagnose", 2, 0, CMD_DIAGNOSE, MEMORY_NONE, MEMORY_NONE},
 };
 static_assert(std::size(command_table) == COMMAND_COUNT, "a row for every command");
 

@@ -29,6 +29,7 @@ enum cmd_code : int {
     CMD_ERASE_EEPROM = 16,
     CMD_PROGRAM = 17,
     CMD_WRITE_LOCK_BYTE = 18,
+    CMD_DIAGNOSE = 19,
     CMD_SYNTAX_ERROR = 20,
     CMD_RANGE_ERROR = 21,
     CMD_NO_FUSES = 22,  // a fuse command for a part without the fuse byte it names
@@ -54,7 +55,7 @@ struct cmd_entry {
     bool takes_value = false;
 };
 
-constexpr unsigned COMMAND_COUNT = 21;
+constexpr unsigned COMMAND_COUNT = 22;
 extern const cmd_entry command_table[COMMAND_COUNT];
 
 struct cmd_request_record {

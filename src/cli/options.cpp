@@ -48,9 +48,13 @@ constexpr int32_t SCK_DELAY_MAX_US = 1000000;
 
 int set_sck_delay(const std::string& value, std::string& error)
 {
+    front_options.sck_delay_auto = value == "auto";
+    if (front_options.sck_delay_auto)
+        return 0;
     int32_t us = 0;
     if (!option_number(value.c_str(), us) || us < 0 || us > SCK_DELAY_MAX_US) {
-        error = "--sck-delay: '" + value + "' is not a number of microseconds from 0 to 1000000";
+        error = "--sck-delay: '" + value +
+                "' is neither auto nor a number of microseconds from 0 to 1000000";
         return 1;
     }
     front_options.sck_delay_us = static_cast<uint32_t>(us);
@@ -117,9 +121,10 @@ constexpr option_row shared_rows[] = {
      "the part in the socket (default at90s1200; --part ? lists them);\n"
      "auto: the part whose signature the chip gives",
      set_part},
-    {"--sck-delay", "US",
+    {"--sck-delay", "US|auto",
      "wait at least US microseconds before and after each edge of SCK,\n"
-     "0 to 1000000 (default 0); a chip on a slow clock needs it",
+     "0 to 1000000 (default 0); a chip on a slow clock needs it; auto:\n"
+     "find the least that reads the signature, and run at twice that",
      set_sck_delay},
     {"--force", nullptr,
      "program: go on past a signature that is not the part's (an erase\n"

@@ -23,6 +23,7 @@ struct front_options_record {
     bool help = false;
     bool version = false;
     uint32_t sck_delay_us = 0;  // the least wait around each edge of SCK
+    bool sck_delay_auto = false;  // found by a search before the command
     bool strict = false;        // a result that is not success ends with a status of its own
     bool force = false;         // program goes on past a signature that is not the part's
     uint32_t supply_mv = 5000;  // the chip's supply voltage, which sets the waits it is given

@@ -19,6 +19,8 @@ void reason_program(const char* argv0)
     program = slash != nullptr ? slash + 1 : argv0;
 }
 
+const std::string& program_name() { return program; }
+
 std::string one_line(std::string text)
 {
     for (char& c : text)

@@ -8,6 +8,8 @@
 // Lines start with the base name of `argv0`, the name the program was
 // invoked by.
 void reason_program(const char* argv0);
+// That name, as the lines start with it.
+const std::string& program_name();
 
 // `text` with each control character (from a file name, say) as '?', so
 // that it stays one line.

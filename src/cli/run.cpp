@@ -11,6 +11,7 @@
 
 #include "cli/command_table.hpp"
 #include "cli/commands.hpp"
+#include "cli/diagnose.hpp"
 #include "cli/fuses.hpp"
 #include "cli/options.hpp"
 #include "cli/outcome.hpp"
@@ -130,6 +131,10 @@ void lpt1200_main(int argc, char** argv)
     device_waits_for_supply(front_options.supply_mv);
     // From entry on, a signal holds the chip in reset.
     vector_set(INT_CTRL_BREAK, hold_in_reset);
+    if (diagnose_asked(argc, argv))
+        diagnose_run();
+    if (front_options.sck_delay_auto)
+        sck_delay_auto();
     const entry_status entry = enter_programming();
     if (entry != ENTRY_OK)
         entry_failed(entry);

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "cli/diagnose.hpp"
 #include "cli/options.hpp"
 #include "cli/port_select.hpp"
 #include "pc/console.hpp"
@@ -89,12 +90,21 @@ void parse_launch(int argc, char** argv)
     run.words = program_words(argc, argv, first);
 }
 
+// The port at `base` is not the run's; diagnose names that as its first
+// check's failure.
+[[noreturn]] void refuse_port(uint16_t base, const std::string& message)
+{
+    if (diagnose_asked(static_cast<int>(run.words.size()) - 1, run.words.data()))
+        diagnose_refused(base, message);
+    exit_with(message, 1);
+}
+
 // Before any port is requested or touched.
 void refuse_unsafe_port(uint16_t base)
 {
     std::string message;
     if (port_policy_check(run.access.root, base, privileges_from_file(), message) != 0)
-        exit_with(message, 1);
+        refuse_port(base, message);
 }
 
 void attach_port(uint16_t base)
@@ -102,7 +112,7 @@ void attach_port(uint16_t base)
     std::unique_ptr<port_io> io;
     std::string message;
     if (port_access_acquire(run.access, base, io, message) != 0)
-        exit_with(message, 1);
+        refuse_port(base, message);
     pc->attach(base, std::move(io));
 }
 
@@ -113,7 +123,7 @@ void take_port(uint16_t base)
     std::string message;
     if (port_lock_take(run.access.root, base, message) != 0 ||
         parport_claim(run.access.root, base, message) == PARPORT_BUSY)
-        exit_with("the port " + hex_address(base) + " is in use by another program: " + message, 1);
+        refuse_port(base, "the port " + hex_address(base) + " is in use by another program: " + message);
 }
 
 // A port device the user named reaches the machine's ports only when it is a

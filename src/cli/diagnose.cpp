@@ -1,0 +1,326 @@
+// Each check prints its line and returns 0, or prints what failed and what
+// to do and returns 1; the first that fails ends the run. The checks only
+// read: the port's registers with what the run drives anyway, the chip with
+// probe reads (device/probe.hpp), which no chip out of step can take for a
+// write.
+#include "cli/diagnose.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <span>
+
+#include "cli/command_table.hpp"
+#include "cli/outcome.hpp"
+#include "cli/port_select.hpp"
+#include "cli/reason.hpp"
+#include "device/probe.hpp"
+#include "device/programming.hpp"
+#include "link/port_lines.hpp"
+#include "link/time_base.hpp"
+#include "pc/pc.hpp"
+#include "pc/text.hpp"
+
+namespace {
+
+constexpr uint16_t STATUS_REGISTER = 1;
+constexpr uint8_t PATTERNS[] = {0x55, 0xAA};
+constexpr unsigned TIMED_READS = 1000;
+constexpr unsigned LINK_READS = 48;
+
+struct part_row {
+    probe_signature signature;
+    const char* name;
+    unsigned sck_high_clocks;  // the clock periods an SCK high phase must exceed
+};
+
+// The parts diagnose names.
+const part_row* part_for(const probe_signature& signature)
+{
+    static constexpr part_row PARTS[] = {{{0x1E, 0x90, 0x01}, "at90s1200", 4}};
+    for (const part_row& part : PARTS)
+        if (part.signature == signature)
+            return &part;
+    return nullptr;
+}
+
+// What the checks found, for the last line.
+struct findings {
+    uint16_t base = 0;
+    double access_us = 0;
+    probe_signature signature{};
+    const part_row* part = nullptr;
+    uint32_t delay_us = 0;
+};
+
+findings found;
+
+// As the port word gives it, and as the lines name a port.
+std::string port_text(uint16_t base) { return "0x" + hex_text(base, 1); }
+std::string port_name(uint16_t base) { return "0x" + hex_text(base, 4); }
+
+std::string bytes_text(std::span<const uint8_t> bytes)
+{
+    std::string text;
+    for (uint8_t b : bytes)
+        text += (text.empty() ? "" : " ") + hex_text(b, 2);
+    return text;
+}
+
+void step(const char* name) { std::printf("\n\t%s ... ", name); }
+
+// The cause and what to do, after the step's "Error.".
+int failed(const std::string& cause)
+{
+    std::printf("Error.\n\t%s", one_line(cause).c_str());
+    return 1;
+}
+
+// A port whose data register keeps what is written to it.
+bool data_reads_back(uint16_t base)
+{
+    for (uint8_t pattern : PATTERNS) {
+        port_out(base, pattern);
+        if (port_in(base) != pattern)
+            return false;
+    }
+    return true;
+}
+
+// Another port in the table that answers, where the adapter may be plugged.
+std::string other_port_advice(uint16_t base)
+{
+    for (unsigned n = 1; n <= 4; ++n) {
+        const uint16_t other = lpt_base_table(n);
+        if (other != 0 && other != base && data_reads_back(other))
+            return "; LPT" + std::to_string(n) + " at " + port_name(other) +
+                   " answers: try " + program_name() + " " + std::to_string(n) + " diagnose";
+    }
+    std::string advice = "; check the address: " + program_name() + " '?' lists the port table";
+    if (port_advice != nullptr)
+        advice += std::string(" (") + port_advice + ")";
+    return advice;
+}
+
+int check_access()
+{
+    step("Port access");
+    std::printf("Ok.");
+    return 0;
+}
+
+int check_port()
+{
+    step(("Port at " + port_name(found.base)).c_str());
+    const uint8_t status = port_in(static_cast<uint16_t>(found.base + STATUS_REGISTER));
+    if (!data_reads_back(found.base))
+        return failed("no port answers there: its data register does not keep what is written"
+                      " to it; the address is wrong, or the port is off in the BIOS setup" +
+                      other_port_advice(found.base));
+    if (status == 0xFF)
+        return failed("its status register reads FF, as no port does; the address is wrong" +
+                      other_port_advice(found.base));
+    std::printf("Ok, status %s.", hex_text(status, 2).c_str());
+    return 0;
+}
+
+// The time of one access, from TIMED_READS reads of the status register.
+int measure_access()
+{
+    const auto address = static_cast<uint16_t>(found.base + STATUS_REGISTER);
+    const timestamp start = tb_now();
+    for (unsigned n = 0; n < TIMED_READS; ++n)
+        (void)port_in(address);
+    const ticks spent = tb_now() - start;
+    found.access_us = spent * 1e6 / TICKS_PER_SECOND / TIMED_READS;
+    step("Port access time");
+    std::printf("%.2f us a read.", found.access_us);
+    return 0;
+}
+
+int check_adapter()
+{
+    step("Adapter");
+    const bool low = (ctrl_lines(ADAPTER_WIRING.sck, OP_CLEAR) & ADAPTER_WIRING.sck) == 0;
+    if (low && (ctrl_lines(ADAPTER_WIRING.sck, OP_SET) & ADAPTER_WIRING.sck) == 0)
+        return failed("SCK (pin 1) does not read back high: no adapter answers, or its SCK line"
+                      " is shorted low; check the adapter, its cable and the port's mode (standard"
+                      " or PS/2 in the BIOS setup)");
+    if (!low || (ctrl_lines(ADAPTER_WIRING.sck, OP_CLEAR) & ADAPTER_WIRING.sck) != 0)
+        return failed("SCK (pin 1) does not read back low: the line is held high; check the"
+                      " adapter and its cable");
+    std::printf("Ok, SCK reads back.");
+    return 0;
+}
+
+int check_chip()
+{
+    step("Chip");
+    probe_set_delay(PROBE_SLOWEST_US);
+    probe_answer answer{};
+    if (probe_read(answer) != 0)
+        return failed("SCK stopped reading back while the chip was probed: check the adapter");
+    if (answer.miso_high_only)
+        return failed("nothing drives MISO (pin 16), every bit reads 1: the socket is empty, the"
+                      " chip has no supply (5 V on VCC) or no clock, a wire is off, or the port"
+                      " drives its control lines push-pull so the chip cannot pull Init low (set"
+                      " the port to standard or PS/2 mode in the BIOS setup)");
+    if (answer.miso_low_only)
+        return failed("MISO (pin 16) is held low, every bit reads 0: a short to ground on the"
+                      " line or in the adapter, or a damaged chip; check the MISO wire");
+    found.signature = answer.signature;
+    std::printf("Ok, it answers on MISO.");
+    return 0;
+}
+
+// The clock the delay found implies: an SCK high phase, the wait and the
+// two accesses around it, lasts just over the part's periods.
+std::string clock_text(uint32_t delay_us)
+{
+    const unsigned periods = found.part != nullptr ? found.part->sck_high_clocks : 4;
+    const double phase_us = delay_us + 2 * found.access_us;
+    const double khz = periods * 1000.0 / phase_us;
+    char text[64];
+    if (khz >= 1000)
+        std::snprintf(text, sizeof text, "%.1f MHz", khz / 1000);
+    else
+        std::snprintf(text, sizeof text, "%.0f kHz", khz);
+    return (delay_us == 0 ? "" : "about ") + std::string(text) + (delay_us == 0 ? " or more" : "");
+}
+
+int check_clock()
+{
+    step("Clock");
+    found.part = part_for(found.signature);
+    uint32_t least = 0;
+    const clock_result result = probe_clock(found.signature, least);
+    if (result == CLOCK_SILENT)
+        return failed("SCK stopped reading back during the search: check the adapter");
+    if (result == CLOCK_UNSTEADY)
+        return failed("the signature does not read the same three times in a row even at"
+                      " --sck-delay " + std::to_string(PROBE_SLOWEST_US) +
+                      ": a loose contact, an unsteady supply or a chip pulled from its socket;"
+                      " check the socket, the supply and the ground");
+    found.delay_us = 2 * least;
+    std::printf("Ok, the signature reads right from --sck-delay %u on: the chip's clock %s;"
+                " use --sck-delay %u.",
+                least, clock_text(least).c_str(), found.delay_us);
+    probe_set_delay(found.delay_us);
+    return 0;
+}
+
+bool read_locked(const probe_signature& signature)
+{
+    for (unsigned i = 0; i < PROBE_SIGNATURE_BYTES; ++i)
+        if (signature[i] != (PROBE_INDEX_FILL | i))
+            return false;
+    return true;
+}
+
+int check_part()
+{
+    step("Part");
+    const std::string bytes = bytes_text(found.signature);
+    if (read_locked(found.signature))
+        return failed("the chip is locked for reading (its signature reads back as the index"
+                      " sent, " + bytes + "): only Chip Erase unlocks it, and it erases flash and"
+                      " EEPROM: " + program_name() + " erase");
+    if (found.part == nullptr)
+        return failed("unknown part, signature " + bytes +
+                      ": not an AT90S1200; check the chip's type, or its supply and wiring");
+    std::printf("Ok, %s (%s).", found.part->name, bytes.c_str());
+    return 0;
+}
+
+int check_link()
+{
+    step("Link");
+    const link_result link = probe_link(found.signature, LINK_READS);
+    if (link.silent)
+        return failed("SCK stopped reading back during the check: check the adapter");
+    if (link.first_bad == link.count) {
+        std::printf("Ok, %u reads came back as sent.", link.count);
+        return 0;
+    }
+    const std::string where = "read " + std::to_string(link.first_bad + 1) + " of " +
+                              std::to_string(link.count) + " sent " +
+                              bytes_text(link.frame.tx) + " and came back " +
+                              bytes_text(link.frame.rx);
+    if (link.data_wrong_after)
+        return failed(where + ", and the chip's framing stayed shifted: SCK lost or gained an"
+                      " edge (a long or loose cable, no common ground, noise on SCK); use a"
+                      " short cable with ground wires and a larger --sck-delay");
+    return failed(where + ": a bit flipped on MOSI or MISO (noise, a loose wire, a weak pull-up"
+                  " on MISO); use a short cable with ground wires");
+}
+
+// The command to use once every check held; else diagnose again, with what
+// was found so far, once the cause is dealt with.
+void print_use(int status)
+{
+    std::printf("\n\t%s %s", status == 0 ? "Use:" : "Then run again:", program_name().c_str());
+    if (found.delay_us != 0)
+        std::printf(" --sck-delay %u", found.delay_us);
+    std::printf(" %s %s\n", port_text(found.base).c_str(), status == 0 ? "<command>" : "diagnose");
+}
+
+}  // namespace
+
+bool diagnose_asked(int argc, char* const* argv)
+{
+    if (argc < 2)
+        return false;
+    const int first = command_word_index(const_cast<char**>(argv));
+    if (first >= argc)
+        return false;
+    std::string word = argv[first];
+    lower_case(word.data());
+    const cmd_entry* row = command_find(word.c_str());
+    return row != nullptr && row->code == CMD_DIAGNOSE;
+}
+
+void diagnose_run()
+{
+    found.base = lpt_port.data_addr;
+    int (*const checks[])() = {check_access, check_port,  measure_access, check_adapter,
+                               check_chip,   check_clock, check_part,     check_link};
+    int status = 0;
+    for (auto* check : checks)
+        if ((status = check()) != 0)
+            break;
+    std::printf("\n");
+    print_use(status);
+    leave_programming();
+    run_exit(status);
+}
+
+void diagnose_refused(uint16_t base, const std::string& why)
+{
+    found.base = base;
+    step("Port access");
+    failed(why);
+    print_use(1);
+    std::exit(1);
+}
+
+void sck_delay_auto()
+{
+    probe_set_delay(PROBE_SLOWEST_US);
+    probe_answer answer{};
+    if (probe_read(answer) != 0)
+        return;
+    uint32_t least = PROBE_SLOWEST_US;
+    const bool answers = !answer.miso_high_only && !answer.miso_low_only;
+    const bool found_it = answers && probe_clock(answer.signature, least) == CLOCK_FOUND;
+    const uint32_t use = found_it ? 2 * least : PROBE_SLOWEST_US;
+    probe_set_delay(use);
+    if (found_it)
+        report_reason("--sck-delay auto: the signature reads right from " + std::to_string(least) +
+                      " us on; running at --sck-delay " + std::to_string(use));
+    else
+        report_reason("--sck-delay auto: " +
+                      std::string(answers ? "the signature does not read steadily"
+                                          : "no chip answers") +
+                      " (" + program_name() + " diagnose tells why); running at --sck-delay " +
+                      std::to_string(use));
+}

@@ -1,0 +1,147 @@
+// A probe sends only Programming Enable and Read Signature Byte, with ones
+// in their free bytes, so a chip out of step decodes nothing that writes.
+// Each try starts from a RESET pulse: only that puts a chip that lost step
+// back in it.
+#include "device/probe.hpp"
+
+#include "device/instructions.hpp"
+#include "device/programming.hpp"
+#include "link/port_lines.hpp"
+#include "link/time_base.hpp"
+
+namespace {
+
+// Two periods of the slowest clock and more for the pulse; the chip's 20 ms
+// with a margin before Programming Enable.
+constexpr ticks RESET_HIGH = ticks_for_us(1000);
+constexpr ticks RESET_LOW = ticks_for_us(25000);
+constexpr unsigned READS_IN_A_ROW = 3;
+
+void probe_frame(uint8_t index)
+{
+    isp_opcode(ISP_READ_SIGNATURE);
+    isp_frame.tx[1] = PROBE_FILL;
+    isp_frame.tx[2] = static_cast<uint8_t>(PROBE_INDEX_FILL | index);
+    isp_frame.tx[3] = PROBE_FILL;
+}
+
+// The frame's answer in step: the previous byte sent one byte later, the
+// data in the last byte.
+bool answer_in_step(uint8_t previous, uint8_t data)
+{
+    const auto& f = isp_frame;
+    return f.rx[0] == previous && f.rx[1] == f.tx[0] && f.rx[2] == f.tx[1] && f.rx[3] == data;
+}
+
+void note_levels(probe_answer& answer)
+{
+    for (uint8_t byte : isp_frame.rx) {
+        answer.miso_high_only = answer.miso_high_only && byte == 0xFF;
+        answer.miso_low_only = answer.miso_low_only && byte == 0x00;
+    }
+}
+
+int probe_enter(probe_answer& answer)
+{
+    hold_in_reset();
+    data_lines(ADAPTER_WIRING.reset, ADAPTER_WIRING.reset);
+    tb_wait(RESET_HIGH);
+    data_lines(0x00, ADAPTER_WIRING.reset);
+    tb_wait(RESET_LOW);
+    isp_opcode(ISP_PROGRAMMING_ENABLE);
+    isp_frame.tx[2] = PROBE_FILL;
+    isp_frame.tx[3] = PROBE_FILL;
+    const int status = isp_transfer(ISP_PROGRAMMING_ENABLE, isp_frame.rx);
+    note_levels(answer);
+    return status;
+}
+
+// `delay_us` read `expected` READS_IN_A_ROW times running; a try that
+// fails ends the test at once.
+bool reads_right(const probe_signature& expected, uint32_t delay_us, bool& silent)
+{
+    probe_set_delay(delay_us);
+    for (unsigned n = 0; n < READS_IN_A_ROW; ++n) {
+        probe_answer answer{};
+        silent = probe_read(answer) != 0;
+        if (silent || answer.signature != expected)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void probe_set_delay(uint32_t us)
+{
+    spi_defaults();
+    spi_sck_delay(ticks_for_us(us));
+}
+
+int probe_read(probe_answer& answer)
+{
+    answer = {{}, true, true};
+    if (probe_enter(answer) != 0)
+        return 1;
+    for (uint8_t i = 0; i < PROBE_SIGNATURE_BYTES; ++i) {
+        probe_frame(i);
+        if (isp_transfer(ISP_READ_SIGNATURE, isp_frame.rx) != 0)
+            return 1;
+        note_levels(answer);
+        answer.signature[i] = isp_frame.rx[3];
+    }
+    return 0;
+}
+
+clock_result probe_clock(const probe_signature& expected, uint32_t& delay_us)
+{
+    bool silent = false;
+    uint32_t bad = 0;
+    uint32_t good = 0;
+    while (!reads_right(expected, good, silent)) {
+        if (silent)
+            return CLOCK_SILENT;
+        if (good >= PROBE_SLOWEST_US)
+            return CLOCK_UNSTEADY;
+        bad = good;
+        good = good == 0 ? 1 : good * 2;
+    }
+    while (good - bad > 1) {
+        const uint32_t middle = bad + (good - bad) / 2;
+        const bool right = reads_right(expected, middle, silent);
+        if (silent)
+            return CLOCK_SILENT;
+        (right ? good : bad) = middle;
+    }
+    delay_us = good;
+    probe_set_delay(good);
+    return CLOCK_FOUND;
+}
+
+link_result probe_link(const probe_signature& expected, unsigned count)
+{
+    link_result result{count, count, {}, false, false};
+    probe_answer answer{};
+    if (probe_enter(answer) != 0) {
+        result.silent = true;
+        return result;
+    }
+    uint8_t previous = isp_frame.tx[3];
+    for (unsigned n = 0; n < count; ++n) {
+        const auto index = static_cast<uint8_t>(n % PROBE_SIGNATURE_BYTES);
+        probe_frame(index);
+        if (isp_transfer(ISP_READ_SIGNATURE, isp_frame.rx) != 0) {
+            result.silent = true;
+            return result;
+        }
+        const bool right = answer_in_step(previous, expected[index]);
+        if (!right && result.first_bad == count) {
+            result.first_bad = n;
+            result.frame = isp_frame;
+        } else if (result.first_bad < n && isp_frame.rx[3] != expected[index]) {
+            result.data_wrong_after = true;
+        }
+        previous = isp_frame.tx[3];
+    }
+    return result;
+}
