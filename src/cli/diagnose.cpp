@@ -238,12 +238,11 @@ int check_link()
     const link_result link = probe_link(found.signature, LINK_READS);
     if (link.silent)
         return failed("SCK stopped reading back during the check: check the adapter");
-    if (link.first_bad == link.count) {
-        std::printf("Ok, %u reads came back as sent.", link.count);
+    if (link.all_right) {
+        std::printf("Ok, %u reads came back as sent.", link.reads);
         return 0;
     }
-    const std::string where = "read " + std::to_string(link.first_bad + 1) + " of " +
-                              std::to_string(link.count) + " sent " +
+    const std::string where = "read " + std::to_string(link.first_bad + 1) + " sent " +
                               bytes_text(link.frame.tx) + " and came back " +
                               bytes_text(link.frame.rx);
     if (link.data_wrong_after)

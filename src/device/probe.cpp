@@ -120,28 +120,26 @@ clock_result probe_clock(const probe_signature& expected, uint32_t& delay_us)
 
 link_result probe_link(const probe_signature& expected, unsigned count)
 {
-    link_result result{count, count, {}, false, false};
+    link_result result{0, true, 0, {}, false, false};
     probe_answer answer{};
-    if (probe_enter(answer) != 0) {
-        result.silent = true;
-        return result;
-    }
+    result.silent = probe_enter(answer) != 0;
     uint8_t previous = isp_frame.tx[3];
-    for (unsigned n = 0; n < count; ++n) {
-        const auto index = static_cast<uint8_t>(n % PROBE_SIGNATURE_BYTES);
+    // A read that came back wrong is followed by a whole signature's reads:
+    // a chip out of step frames them wrong too, a flipped bit leaves them right.
+    while (!result.silent &&
+           (result.reads < count || (!result.all_right && result.reads <= result.first_bad + PROBE_SIGNATURE_BYTES))) {
+        const auto index = static_cast<uint8_t>(result.reads % PROBE_SIGNATURE_BYTES);
         probe_frame(index);
-        if (isp_transfer(ISP_READ_SIGNATURE, isp_frame.rx) != 0) {
-            result.silent = true;
-            return result;
-        }
-        const bool right = answer_in_step(previous, expected[index]);
-        if (!right && result.first_bad == count) {
-            result.first_bad = n;
+        result.silent = isp_transfer(ISP_READ_SIGNATURE, isp_frame.rx) != 0;
+        if (!answer_in_step(previous, expected[index]) && result.all_right) {
+            result.all_right = false;
+            result.first_bad = result.reads;
             result.frame = isp_frame;
-        } else if (result.first_bad < n && isp_frame.rx[3] != expected[index]) {
+        } else if (!result.all_right && isp_frame.rx[3] != expected[index]) {
             result.data_wrong_after = true;
         }
         previous = isp_frame.tx[3];
+        ++result.reads;
     }
     return result;
 }

@@ -56,8 +56,9 @@ clock_result probe_clock(const probe_signature& expected, uint32_t& delay_us);
 // previous byte sent comes back one byte later) and its data compared with
 // what a chip in step answers.
 struct link_result {
-    unsigned count;          // reads made
-    unsigned first_bad;      // index of the first read that came back wrong; count when none
+    unsigned reads;          // reads made
+    bool all_right;          // every read came back as a chip in step answers it
+    unsigned first_bad;      // else the index of the first read that did not
     isp_frame_record frame;  // that read's bytes out and back
     bool data_wrong_after;   // a later read's data byte was wrong too: the framing shifted
     bool silent;             // SCK stopped reading back

@@ -105,9 +105,9 @@ TEST(options, SckDelayIsMicrosecondsFrom0To1000000)
         {{"--sck-delay=0x10", "sign"}, 0, 16, ""},
         {{"--sck-delay", "1000000"}, 0, 1000000, ""},
         {{"--sck-delay", "1000001"}, 1, 0,
-         "--sck-delay: '1000001' is not a number of microseconds from 0 to 1000000"},
-        {{"--sck-delay", "-1"}, 1, 0, "--sck-delay: '-1' is not a number of microseconds from 0 to 1000000"},
-        {{"--sck-delay", "5us"}, 1, 0, "--sck-delay: '5us' is not a number of microseconds from 0 to 1000000"},
+         "--sck-delay: '1000001' is neither auto nor a number of microseconds from 0 to 1000000"},
+        {{"--sck-delay", "-1"}, 1, 0, "--sck-delay: '-1' is neither auto nor a number of microseconds from 0 to 1000000"},
+        {{"--sck-delay", "5us"}, 1, 0, "--sck-delay: '5us' is neither auto nor a number of microseconds from 0 to 1000000"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.words));

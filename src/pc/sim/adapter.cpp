@@ -17,6 +17,10 @@ sim_adapter::sim_adapter(const adapter_setup& setup, chip_state& state, event_lo
     }
     if (setup.faults.pull_chip_after != NO_FAULT)
         pull_fault.emplace(setup.faults.pull_chip_after, wires, socket);
+    if (setup.faults.lose_sck_after != NO_FAULT)
+        socket.lose_sck_pulse(setup.faults.lose_sck_after);
+    if (setup.faults.miso_low)
+        wires.short_low(0, LINE_MISO);
     socket.plug_in(0);
     // After the socket, so that the chip has seen RESET fall first.
     if (setup.faults.stray_sck)

@@ -34,13 +34,22 @@ void chip_socket::stray_pulse(uint64_t rise_ns, uint64_t fall_ns)
     chip->pins(fall_ns, reset, wires.high(LINE_SCK), mosi);
 }
 
+void chip_socket::lose_sck_pulse(uint64_t after) { lose_at = after + 1; }
+
 void chip_socket::wires_changed(uint64_t time_ns, uint16_t) { give_pins(time_ns); }
 
 // The chip's output changes only when its pins do.
 void chip_socket::give_pins(uint64_t time_ns)
 {
+    const bool sck = wires.high(LINE_SCK);
+    if (sck && !sck_was_high && ++rises == lose_at) {
+        hiding = true;
+        log.note(time_ns, "fault: the chip misses this SCK pulse");
+    }
+    hiding = hiding && sck;
+    sck_was_high = sck;
     if (chip == nullptr)
         return;
-    chip->pins(time_ns, wires.high(LINE_RESET), wires.high(LINE_SCK), wires.high(LINE_MOSI));
+    chip->pins(time_ns, wires.high(LINE_RESET), sck && !hiding, wires.high(LINE_MOSI));
     wires.pull_low(time_ns, LINE_MISO, chip->miso(time_ns) == miso_drive::low);
 }

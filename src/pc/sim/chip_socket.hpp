@@ -20,7 +20,10 @@ public:
     // The chip keeps its memories but for what it was writing when its supply
     // went; it sees nothing more and drives nothing.
     void pull_out(uint64_t time_ns);
-
+    // The chip misses the SCK pulse after the first `after` rises: the
+    // line rises and falls, the chip's pin stays low (a cable that loses an
+    // edge).
+    void lose_sck_pulse(uint64_t after);
     // The chip's SCK pin high from `rise_ns` to `fall_ns` whatever the line
     // says, the other pins as they are; before any other change of its pins.
     void stray_pulse(uint64_t rise_ns, uint64_t fall_ns);
@@ -33,4 +36,8 @@ private:
     connector& wires;
     at90s1200* chip;
     event_log& log;
+    uint64_t lose_at = 0;  // the rise the chip misses, from 1; 0: none
+    uint64_t rises = 0;
+    bool sck_was_high = false;
+    bool hiding = false;   // the pulse the chip misses is on the line
 };

@@ -1,7 +1,8 @@
 // Parsing of the simulator's options: the PC and the chip (--chip, --bios,
 // --adapter, --no-chip, --chip-part, --chip-clock, --chip-supply,
 // --chip-grade, --io-time), faults on the wires (--short-sck-after,
-// --pull-chip-after, --slow-chip, --stray-sck), how the run
+// --pull-chip-after, --lose-sck-after, --miso-low, --slow-chip,
+// --stray-sck), how the run
 // is shown and paced (--log, --trace, --realtime), each value checked in
 // full; --help and the shared options come from the programmer's own table.
 #include "pc/sim/sim_options.hpp"
@@ -142,6 +143,17 @@ int set_pull_chip(const std::string& value, std::string& error)
     return edge_count("--pull-chip-after", value, target->config.pull_chip_after, error);
 }
 
+int set_lose_sck(const std::string& value, std::string& error)
+{
+    return edge_count("--lose-sck-after", value, target->config.lose_sck_after, error);
+}
+
+int set_miso_low(const std::string&, std::string&)
+{
+    target->config.miso_low = true;
+    return 0;
+}
+
 int set_slow_chip(const std::string&, std::string&)
 {
     target->config.chip_supply_mv = SLOW_CHIP_SUPPLY_MV;
@@ -230,6 +242,11 @@ constexpr option_row option_table[] = {
      set_short_sck},
     {"--pull-chip-after", "N", "after N rising edges of SCK the chip leaves its socket",
      set_pull_chip},
+    {"--lose-sck-after", "N",
+     "after N rising edges of SCK the chip misses one SCK pulse (a cable\n"
+     "that loses an edge): it falls out of step",
+     set_lose_sck},
+    {"--miso-low", nullptr, "MISO is shorted to ground", set_miso_low},
     {"--slow-chip", nullptr, "the same as --chip-supply 3.2: writes take 9 ms, Chip Erase 18 ms",
      set_slow_chip},
     {"--stray-sck", nullptr,

@@ -15,6 +15,8 @@ struct adapter_faults {
     uint64_t short_sck_after = NO_FAULT;  // then SCK stays low: a short or a dead buffer
     uint64_t pull_chip_after = NO_FAULT;  // then the chip leaves its socket
     bool stray_sck = false;               // noise gives SCK a pulse as RESET first falls
+    uint64_t lose_sck_after = NO_FAULT;   // then the chip misses one SCK pulse: a cable that loses an edge
+    bool miso_low = false;                // MISO shorted to ground from the start
 };
 
 // The port's edges reach the line until the short strikes; from then on

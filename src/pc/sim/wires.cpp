@@ -37,6 +37,12 @@ void connector::pull_low(uint64_t time_ns, uint16_t line, bool low)
     settle(time_ns, line);
 }
 
+void connector::short_low(uint64_t time_ns, uint16_t line)
+{
+    shorted = static_cast<uint16_t>(shorted | line);
+    settle(time_ns, line);
+}
+
 // `lines` may have changed; those that did are told to their listeners.
 void connector::settle(uint64_t time_ns, uint16_t lines)
 {
@@ -54,7 +60,7 @@ void connector::settle(uint64_t time_ns, uint16_t lines)
 // What `lines` carry now; a fault is asked only about a line that would rise.
 uint16_t connector::resolve(uint64_t time_ns, uint16_t lines)
 {
-    uint16_t now = static_cast<uint16_t>(driven & ~pulled);
+    uint16_t now = static_cast<uint16_t>(driven & ~pulled & ~shorted);
     uint16_t rising = static_cast<uint16_t>(now & ~level & lines & faulted);
     while (rising != 0) {
         const int bit = std::countr_zero(rising);

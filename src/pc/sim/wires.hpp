@@ -70,6 +70,8 @@ public:
     void drive(uint64_t time_ns, uint16_t levels);
     // An output beside the port pulls `line` low, or lets it go, from `time_ns` on.
     void pull_low(uint64_t time_ns, uint16_t line, bool low);
+    // `line` is shorted to ground from `time_ns` on, whatever drives or lets it go.
+    void short_low(uint64_t time_ns, uint16_t line);
 
     uint16_t levels() const { return level; }
     bool high(uint16_t line) const { return (level & line) != 0; }
@@ -87,6 +89,7 @@ private:
 
     uint16_t driven;       // what the port drives
     uint16_t pulled = 0;   // what outputs beside it pull low
+    uint16_t shorted = 0;  // what a short holds low
     uint16_t level;        // what is on the lines
     std::array<wire_fault*, 16> faults{};  // by bit number
     uint16_t faulted = 0;                  // the lines that have one

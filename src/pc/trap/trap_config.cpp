@@ -16,8 +16,10 @@ constexpr uint16_t DEFAULT_BASE = 0x378;
 
 // The simulator's options that LPT1200_TRAP_FAULT takes; whether each takes
 // a value, and its name, are what the simulator's own rows say.
-constexpr const char* FAULT_OPTIONS[] = {"--short-sck-after", "--pull-chip-after", "--slow-chip", "--no-chip",
-                                         "--chip-clock",      "--chip-supply",      "--chip-grade",  "--chip-part"};
+constexpr const char* FAULT_OPTIONS[] = {"--short-sck-after", "--pull-chip-after", "--lose-sck-after",
+                                         "--miso-low",        "--slow-chip",        "--no-chip",
+                                         "--chip-clock",      "--chip-supply",      "--chip-grade",
+                                         "--chip-part"};
 
 bool is_fault_option(const std::string& name)
 {
@@ -115,6 +117,8 @@ int parse_faults(const char* value, sim_config& models, std::string& error)
     models.chip_clock_hz = parsed.chip_clock_hz;
     models.short_sck_after = parsed.short_sck_after;
     models.pull_chip_after = parsed.pull_chip_after;
+    models.lose_sck_after = parsed.lose_sck_after;
+    models.miso_low = parsed.miso_low;
     models.chip_supply_mv = parsed.chip_supply_mv;
     models.chip_grade = parsed.chip_grade;
     models.chip_part = parsed.chip_part;
