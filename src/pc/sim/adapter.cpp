@@ -26,7 +26,7 @@ sim_adapter::sim_adapter(const adapter_setup& setup, chip_state& state, event_lo
     if (setup.faults.stray_sck)
         stray_fault.emplace(wires, socket);
     if (trace != nullptr)
-        trace->watch(wires);
+        tracer.emplace(*trace, wires);
 }
 
 void sim_adapter::end_of_run(uint64_t time_ns)

@@ -11,8 +11,9 @@
 #include "pc/sim/chip_state.hpp"
 #include "pc/sim/event_log.hpp"
 #include "pc/sim/parport.hpp"
-#include "pc/sim/vcd_trace.hpp"
+#include "pc/vcd_trace.hpp"
 #include "pc/sim/wire_faults.hpp"
+#include "pc/sim/wire_trace.hpp"
 #include "pc/sim/wires.hpp"
 
 struct adapter_setup {
@@ -48,4 +49,5 @@ private:
     std::optional<sck_short> short_fault;
     std::optional<chip_pull> pull_fault;
     std::optional<sck_stray> stray_fault;
+    std::optional<wire_trace> tracer;
 };

@@ -14,7 +14,7 @@
 #include "pc/sim/chip_parts.hpp"
 #include "pc/sim/chip_state.hpp"
 #include "pc/sim/event_log.hpp"
-#include "pc/sim/vcd_trace.hpp"
+#include "pc/vcd_trace.hpp"
 #include "pc/sim/wire_faults.hpp"
 
 struct sim_config {

@@ -21,7 +21,7 @@
 #include "pc/sim/chip_file.hpp"
 #include "pc/sim/chip_session.hpp"
 #include "pc/sim/event_log.hpp"
-#include "pc/sim/vcd_trace.hpp"
+#include "pc/vcd_trace.hpp"
 
 namespace {
 

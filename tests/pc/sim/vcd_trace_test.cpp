@@ -1,6 +1,6 @@
 // The VCD writer on its own: the header a viewer needs, the levels at time 0,
 // one timestamp per instant, only the lines that changed, and its errors.
-#include "pc/sim/vcd_trace.hpp"
+#include "pc/vcd_trace.hpp"
 
 #include <gtest/gtest.h>
 

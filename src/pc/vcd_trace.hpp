@@ -1,17 +1,25 @@
 // The adapter's connector lines as a value change dump (IEEE 1364 VCD): one
-// 1-bit wire per line, stamped in nanoseconds of virtual time, changes only.
+// 1-bit wire per line, stamped in nanoseconds, changes only. The simulator
+// records its connector in virtual time, lpt1200 the real port's registers
+// on the monotonic clock.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 
-#include "pc/sim/wires.hpp"
+#include "pc/adapter_lines.hpp"
 
 // The lines are given by their bits (LINE_SCK, ...), named as the wires are.
-class vcd_trace final : public wire_listener {
+class vcd_trace final {
 public:
-    vcd_trace() = default;
+    // `version` and `note` go into the header.
+    explicit vcd_trace(const char* version = "lpt1200-sim",
+                       std::string note = "the adapter's connector lines as levels on the pins")
+        : program(version), comment(std::move(note))
+    {
+    }
     ~vcd_trace();
     vcd_trace(const vcd_trace&) = delete;
     vcd_trace& operator=(const vcd_trace&) = delete;
@@ -28,9 +36,6 @@ public:
         if (lines != current)
             write_changes(time_ns, lines);
     }
-    // Starts at the levels `wires` carry and records every change on them.
-    void watch(connector& wires);
-    void wires_changed(uint64_t time_ns, uint16_t changed) override;
     // Stamps the end of the run and closes the file; a trace that was never
     // started (no adapter) gets its header and every line unknown ('x').
     // 0: everything was written. 1: `error` says what failed.
@@ -51,7 +56,8 @@ private:
     void put_time(uint64_t time_ns);
     void flush();
 
-    const connector* watched = nullptr;
+    const char* program;
+    std::string comment;
     int fd = -1;
     int write_error = 0;  // the first failed write's errno value
     std::string path;

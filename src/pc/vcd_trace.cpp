@@ -2,7 +2,7 @@
 // a timestamp and the changed lines for each change. The text is built in a
 // buffer of our own: a full write of flash changes the lines some 100,000
 // times, and a call into stdio per change would cost more than the run.
-#include "pc/sim/vcd_trace.hpp"
+#include "pc/vcd_trace.hpp"
 
 #include <cerrno>
 #include <charconv>
@@ -51,15 +51,6 @@ void vcd_trace::start(uint16_t lines)
     current = lines;
 }
 
-void vcd_trace::watch(connector& wires)
-{
-    start(wires.levels());
-    watched = &wires;
-    wires.listen(*this, LINE_ALL);
-}
-
-void vcd_trace::wires_changed(uint64_t time_ns, uint16_t) { change(time_ns, watched->levels()); }
-
 // Without an adapter nothing is on the connector: every line's level is
 // unknown for the whole run.
 void vcd_trace::start_unknown()
@@ -72,10 +63,11 @@ void vcd_trace::start_unknown()
 
 void vcd_trace::header()
 {
-    put("$version lpt1200-sim $end\n"
-        "$comment the adapter's connector lines as levels on the pins $end\n"
-        "$timescale 1 ns $end\n"
-        "$scope module adapter $end\n");
+    put("$version ");
+    put(program);
+    put(" $end\n$comment ");
+    put(comment.c_str());
+    put(" $end\n$timescale 1 ns $end\n$scope module adapter $end\n");
     for (size_t i = 0; i < ADAPTER_WIRES.size(); ++i) {
         put("$var wire 1 ");
         put_char(identifier(i));

@@ -1,0 +1,28 @@
+// The adapter's connector lines by name and bit, as both PCs' traces record
+// them: the simulated connector's wires and the real port's registers.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// The lines by bit: the four control pins at their register bits (SCK,
+// MOSI and MISO are control bits 0, 1 and 2), the eight data pins (RESET =
+// D0) in the high byte. A set bit is a high line.
+constexpr uint16_t LINE_SCK = 0x0001;
+constexpr uint16_t LINE_MOSI = 0x0002;
+constexpr uint16_t LINE_MISO = 0x0004;
+constexpr uint16_t LINE_CTL3 = 0x0008;
+constexpr uint16_t LINE_RESET = 0x0100;
+constexpr uint16_t LINE_ALL = 0xFF0F;
+
+struct wire {
+    uint16_t bit;
+    const char* name;
+};
+
+// Every line, in the order a viewer lists them.
+constexpr std::array<wire, 12> ADAPTER_WIRES = {{
+    {LINE_SCK, "SCK"}, {LINE_MOSI, "MOSI"}, {LINE_MISO, "MISO"}, {LINE_CTL3, "CTL3"},
+    {LINE_RESET, "RESET"}, {0x0200, "D1"}, {0x0400, "D2"}, {0x0800, "D3"},
+    {0x1000, "D4"}, {0x2000, "D5"}, {0x4000, "D6"}, {0x8000, "D7"},
+}};
