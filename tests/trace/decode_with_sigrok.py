@@ -4,8 +4,14 @@ avr_isp decoders, a decoder written apart from this project, and checks the
 instructions and answers it finds against the bytes the program was given
 and the bytes it reported or saved.
 
+Given lpt1200 and the port trap as well, each run is made a second time by
+lpt1200 under the trap, on a chip of its own, with lpt1200's --trace: the
+decoders must find the same bytes in its trace of the real port's accesses,
+byte for byte.
+
 Exits 77 (skipped) when sigrok-cli is not installed.
-Usage: decode_with_sigrok.py LPT1200_SIM
+Usage: decode_with_sigrok.py LPT1200_SIM [LPT1200 PRELOAD]
+(PRELOAD: what LD_PRELOAD names for the trap)
 """
 import os
 import re
@@ -62,9 +68,10 @@ class decoded:
 
 
 class checker:
-    def __init__(self, sim, scratch):
+    def __init__(self, sim, scratch, trapped):
         self.sim = sim
         self.scratch = scratch
+        self.trapped = trapped  # (lpt1200, the trap's library), or None
         self.failures = 0
 
     def run(self, name, *words):
@@ -72,7 +79,24 @@ class checker:
         result = subprocess.run([self.sim, "--chip", "chip", "--trace", trace, *words],
                                 cwd=self.scratch, capture_output=True, text=True)
         self.expect(name + " exit status", result.returncode, 0)
-        return result.stdout, decoded(trace)
+        seen = decoded(trace)
+        if self.trapped:
+            self.compare_trapped(name, words, result.stdout, seen)
+        return result.stdout, seen
+
+    def compare_trapped(self, name, words, out, seen):
+        """lpt1200 under the trap prints the same and its trace decodes the same."""
+        lpt1200, trap = self.trapped
+        trace = os.path.join(self.scratch, name + "-trapped.vcd")
+        env = dict(os.environ, LD_PRELOAD=trap, LPT1200_TRAP_CHIP=os.path.join(self.scratch, "trap.chip"),
+                   LPT1200_TRAP_BASE="0x378")
+        result = subprocess.run([lpt1200, "--trace", trace, "0x378", *words], cwd=self.scratch,
+                                capture_output=True, text=True, env=env)
+        self.expect(name + " under the trap: exit status", result.returncode, 0)
+        self.expect(name + " under the trap: output", result.stdout, out)
+        real = decoded(trace)
+        for part in ("mosi", "miso", "named", "unnamed"):
+            self.expect(f"{name} under the trap: {part}", getattr(real, part), getattr(seen, part))
 
     def expect(self, what, got, wanted):
         if got != wanted:
@@ -128,7 +152,8 @@ def main():
         print("decode_with_sigrok.py: sigrok-cli is not installed (Debian package sigrok-cli); skipped")
         return 77
     with tempfile.TemporaryDirectory() as scratch:
-        c = checker(os.path.abspath(sys.argv[1]), scratch)
+        trapped = (os.path.abspath(sys.argv[2]), sys.argv[3]) if len(sys.argv) > 3 else None
+        c = checker(os.path.abspath(sys.argv[1]), scratch, trapped)
         check_sign(c)
         check_wf(c)
         check_rf(c)

@@ -8,16 +8,19 @@
 #include "pc/interrupt.hpp"
 #include "pc/pc_timer.hpp"
 
-namespace {
-
-}  // namespace
-
 linux_pc::linux_pc(const lpt_table& ports) : pc_board(ports), start_ns(monotonic_ns()) {}
 
 void linux_pc::attach(uint16_t port_base, std::unique_ptr<port_io> port)
 {
     base = port_base;
     io = std::move(port);
+}
+
+void linux_pc::trace_to(port_trace& into)
+{
+    trace = &into;
+    if (io != nullptr)
+        trace->start(base, io->read(base), io->read(static_cast<uint16_t>(base + 2)));
 }
 
 uint64_t linux_pc::now_ticks() const { return ticks_from_ns(monotonic_ns() - start_ns); }
@@ -35,8 +38,11 @@ void linux_pc::port_out(uint16_t address, uint8_t value)
     pc_timer_deliver(pit, vectors, tick);
     if (pit_decodes(address))
         pit_write(pit, address, value, tick);
-    else if (is_register(address))
+    else if (is_register(address)) {
         io->write(address, value);
+        if (trace != nullptr)
+            trace->written(monotonic_ns(), address, value);
+    }
 }
 
 uint8_t linux_pc::port_in(uint16_t address)
@@ -46,5 +52,10 @@ uint8_t linux_pc::port_in(uint16_t address)
     pc_timer_deliver(pit, vectors, tick);
     if (pit_decodes(address))
         return pit_read(pit, address, tick);
-    return is_register(address) ? io->read(address) : uint8_t{0xFF};
+    if (!is_register(address))
+        return 0xFF;
+    const uint8_t value = io->read(address);
+    if (trace != nullptr)
+        trace->read(monotonic_ns(), address, value);
+    return value;
 }

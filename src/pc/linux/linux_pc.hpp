@@ -9,6 +9,7 @@
 
 #include "pc/linux/lpt_table.hpp"
 #include "pc/linux/port_io.hpp"
+#include "pc/linux/port_trace.hpp"
 #include "pc/pc_board.hpp"
 
 class linux_pc final : public pc_board {
@@ -18,6 +19,9 @@ public:
 
     // From now on the registers base, base + 1 and base + 2 go through `io`.
     void attach(uint16_t base, std::unique_ptr<port_io> io);
+    // Every access to the attached registers from now on goes into `trace`
+    // too, which starts at the levels they hold now; it must outlive the PC.
+    void trace_to(port_trace& trace);
 
     // The timer ports 0x40 and 0x43 reach the emulated 8254, the attached
     // registers their port; any other access is not carried out (a write is
@@ -32,4 +36,5 @@ private:
     uint64_t start_ns;
     uint16_t base = 0;
     std::unique_ptr<port_io> io;
+    port_trace* trace = nullptr;
 };

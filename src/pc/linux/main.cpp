@@ -19,9 +19,11 @@
 #include "pc/linux/linux_pc.hpp"
 #include "pc/linux/parport_claim.hpp"
 #include "pc/linux/port_access.hpp"
+#include "pc/linux/port_trace.hpp"
 #include "pc/linux/port_lock.hpp"
 #include "pc/linux/port_policy.hpp"
 #include "pc/linux/privileges.hpp"
+#include "pc/pc_timer.hpp"
 #include "pc/program_start.hpp"
 
 namespace {
@@ -29,6 +31,8 @@ namespace {
 struct launch {
     port_access_config access;
     bool named_device = false;  // opened with the user's own rights
+    std::string trace_path;     // empty: no trace
+    std::unique_ptr<port_trace> trace;
     std::vector<char*> words;
 };
 
@@ -54,11 +58,20 @@ int set_port_device(const std::string& value, std::string& error)
     return 0;
 }
 
+int set_trace(const std::string& value, std::string& error)
+{
+    return option_file("--trace", value, run.trace_path, error);
+}
+
 constexpr option_row own_rows[] = {
     {"--port-device", "FILE",
      "drive the port's registers through FILE, at the ports' own offsets,\n"
      "instead of the processor's port instructions (e.g. /dev/port)",
      set_port_device},
+    {"--trace", "FILE",
+     "record the port's lines as a VCD file, as lpt1200-sim --trace does\n"
+     "(1 ns steps of the monotonic clock, MISO as read)",
+     set_trace},
 };
 
 void print_help(char** argv)
@@ -135,6 +148,31 @@ bool named_device_is_hardware()
     return stat(run.access.port_device.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
 }
 
+// Registered before the programmer runs, so it runs after the run's own
+// duties: the trace holds the last lines the run drove, a signal's included.
+void finish_trace()
+{
+    std::string error;
+    if (run.trace->finish(monotonic_ns(), error) != 0) {
+        std::fprintf(stderr, "lpt1200: %s\n", error.c_str());
+        std::_Exit(2);
+    }
+}
+
+// A user's file, opened with the user's rights.
+void open_trace(uint16_t base)
+{
+    if (run.trace_path.empty())
+        return;
+    run.trace = std::make_unique<port_trace>();
+    std::string error;
+    if (run.trace->open(run.trace_path, error) != 0)
+        exit_with(error, 2);
+    if (base != 0)
+        pc->trace_to(*run.trace);
+    exit_register(finish_trace);
+}
+
 void drop_privileges()
 {
     std::string message;
@@ -166,6 +204,7 @@ int main(int argc, char** argv)
         if (named_device_is_hardware())
             take_port(base);
     }
+    open_trace(base);
 
     program_start("the kernel lists the ports of its parport_pc driver (sudo modprobe parport_pc); "
                   "give any other port by its address, 0x<hex>, from /proc/ioports",
