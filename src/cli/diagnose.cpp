@@ -17,6 +17,7 @@
 #include "device/probe.hpp"
 #include "device/programming.hpp"
 #include "link/port_lines.hpp"
+#include "link/port_mode.hpp"
 #include "link/time_base.hpp"
 #include "pc/pc.hpp"
 #include "pc/text.hpp"
@@ -121,6 +122,19 @@ int check_port()
         return failed("its status register reads FF, as no port does; the address is wrong" +
                       other_port_advice(found.base));
     std::printf("Ok, status %s.", hex_text(status, 2).c_str());
+    return 0;
+}
+
+// An ECP port's mode as the run found it; the run has set it to PS/2 if it
+// had to.
+int report_mode()
+{
+    if (!port_mode.extended)
+        return 0;
+    const auto ecr = static_cast<uint16_t>(found.base + LPT_ECR_OFFSET);
+    step(("Port mode (ECR at " + port_name(ecr) + ")").c_str());
+    std::printf("%s%s.", ecr_mode_name(ecr_mode_of(port_mode.found)),
+                port_mode.changed ? ", set to PS/2 for the run and back at its end" : "");
     return 0;
 }
 
@@ -281,8 +295,8 @@ bool diagnose_asked(int argc, char* const* argv)
 void diagnose_run()
 {
     found.base = lpt_port.data_addr;
-    int (*const checks[])() = {check_access, check_port,  measure_access, check_adapter,
-                               check_chip,   check_clock, check_part,     check_link};
+    int (*const checks[])() = {check_access, check_port, report_mode, measure_access, check_adapter,
+                               check_chip,   check_clock, check_part, check_link};
     int status = 0;
     for (auto* check : checks)
         if ((status = check()) != 0)

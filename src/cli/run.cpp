@@ -22,6 +22,7 @@
 #include "device/parts.hpp"
 #include "device/programming.hpp"
 #include "device/waits.hpp"
+#include "link/port_mode.hpp"
 #include "link/spi.hpp"
 #include "link/port_lines.hpp"
 #include "link/time_base.hpp"
@@ -114,7 +115,8 @@ void lpt1200_main(int argc, char** argv)
     if (status_is_result(argc, argv))
         front_options.strict = true;
     // The port list is a result; a port that is not detected is a failure.
-    if (select_port(argv[1]) == 0)
+    const uint16_t base = select_port(argv[1]);
+    if (base == 0)
         std::exit(told(front_options.strict && argv[1][0] != '?' ? RESULT_FAILED : 0));
     // Read before the chip is touched, so that an output that cannot take
     // the data ends the run at once; a syntax or range error is still told
@@ -125,6 +127,7 @@ void lpt1200_main(int argc, char** argv)
     parse_words(argc, argv, typed, true);
     open_output();
     device_part = front_options.part;
+    port_mode_take(base);
     tb_install();
     spi_defaults();
     spi_sck_delay(ticks_for_us(front_options.sck_delay_us));

@@ -24,6 +24,13 @@ void vector_set(uint8_t number, int_handler handler);
 // Entry n (1 to 4) of the BIOS table: the base address of LPTn, 0 for none.
 uint16_t lpt_base_table(unsigned n);
 
+// An ECP port's extended registers, base + 0x400 to base + 0x402, of which
+// the last, the extended control register, holds the port's mode.
+constexpr uint16_t LPT_ECR_OFFSET = 0x402;
+// True when the platform lists the extended registers as the port's own, so
+// that they may be touched.
+bool lpt_extended_registers(uint16_t base);
+
 // Any of the services above may end the process, through exit, when a
 // signal has come since the last one (the PC looks between port accesses):
 // the exit duties below then run as on every other way out.

@@ -19,4 +19,8 @@ void pc_board::vector_set(uint8_t number, int_handler handler)
 
 uint16_t pc_board::lpt_base(unsigned n) { return n >= 1 && n <= 4 ? bios[n - 1] : 0; }
 
+bool pc_board::lpt_extended(uint16_t base) const { return base != 0 && base == extended_base; }
+
+void pc_board::list_extended(uint16_t base) { extended_base = base; }
+
 bool pc_board::timer_restored() const { return pc_timer_restored(pit, vectors); }

@@ -20,6 +20,9 @@ public:
     int_handler vector_get(uint8_t number) final;
     void vector_set(uint8_t number, int_handler handler) final;
     uint16_t lpt_base(unsigned n) final;
+    bool lpt_extended(uint16_t base) const final;
+    // The platform lists the extended registers of the port at `base` as its own.
+    void list_extended(uint16_t base);
 
     // True when the timer runs in its standard mode and INT 1Ch holds the
     // default handler again, as a program must leave them.
@@ -31,4 +34,5 @@ protected:
 
 private:
     lpt_bases bios;
+    uint16_t extended_base = 0;  // 0: no port's
 };

@@ -12,6 +12,7 @@ public:
     virtual int_handler vector_get(uint8_t number) = 0;
     virtual void vector_set(uint8_t number, int_handler handler) = 0;
     virtual uint16_t lpt_base(unsigned n) = 0;
+    virtual bool lpt_extended(uint16_t base) const = 0;
 };
 
 // Makes `machine` the PC that the services reach; nullptr uninstalls.

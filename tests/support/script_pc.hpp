@@ -32,6 +32,7 @@ public:
     int_handler vector_get(uint8_t number) override { return vectors[number]; }
     void vector_set(uint8_t number, int_handler handler) override { vectors[number] = handler; }
     uint16_t lpt_base(unsigned n) override { return bios[n - 1]; }
+    bool lpt_extended(uint16_t) const override { return false; }
 
     size_t count(uint16_t address, bool write) const;
 };

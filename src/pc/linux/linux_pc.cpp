@@ -28,7 +28,8 @@ uint64_t linux_pc::now_ticks() const { return ticks_from_ns(monotonic_ns() - sta
 bool linux_pc::is_register(uint16_t address) const
 {
     return io != nullptr && !pit_decodes(address) &&
-           static_cast<uint16_t>(address - base) < PORT_REGISTERS;
+           (static_cast<uint16_t>(address - base) < PORT_REGISTERS ||
+            (address == static_cast<uint16_t>(base + LPT_ECR_OFFSET) && lpt_extended(base)));
 }
 
 void linux_pc::port_out(uint16_t address, uint8_t value)

@@ -24,7 +24,7 @@ public:
     void trace_to(port_trace& trace);
 
     // The timer ports 0x40 and 0x43 reach the emulated 8254, the attached
-    // registers their port; any other access is not carried out (a write is
+    // registers (and the ECR of a port listed with it) their port; any other access is not carried out (a write is
     // dropped, a read gives 0xFF).
     void port_out(uint16_t address, uint8_t value) override;
     uint8_t port_in(uint16_t address) override;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 #include "cli/options.hpp"
 #include "cli/port_select.hpp"
 #include "pc/console.hpp"
+#include "pc/linux/kernel_files.hpp"
 #include "pc/linux/linux_pc.hpp"
 #include "pc/linux/parport_claim.hpp"
 #include "pc/linux/port_access.hpp"
@@ -120,13 +122,19 @@ void refuse_unsafe_port(uint16_t base)
         refuse_port(base, message);
 }
 
+// An ECP port's mode register is reached only where the kernel lists it as
+// the port's own.
 void attach_port(uint16_t base)
 {
+    run.access.extended =
+        ioports_list_extended(kernel_text(std::filesystem::path(run.access.root) / "proc/ioports"), base);
     std::unique_ptr<port_io> io;
     std::string message;
     if (port_access_acquire(run.access, base, io, message) != 0)
         refuse_port(base, message);
     pc->attach(base, std::move(io));
+    if (run.access.extended)
+        pc->list_extended(base);
 }
 
 // One run at a time on the port, and no other driver's device on it while

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "pc/linux/kernel_files.hpp"
+#include "pc/pc.hpp"
 #include "pc/pit8254.hpp"
 #include "pc/text.hpp"
 
@@ -42,7 +43,7 @@ std::string read_lockdown(const std::string& root)
 }
 
 // 0, or the errno of the first ioperm refused.
-int request_ports(uint16_t base)
+int request_ports(uint16_t base, bool extended)
 {
 #if defined(__x86_64__) || defined(__i386__)
     for (unsigned i = 0; i < PORT_REGISTERS; ++i) {
@@ -50,9 +51,12 @@ int request_ports(uint16_t base)
         if (!pit_decodes(address) && ioperm(address, 1, 1) != 0)
             return errno;
     }
+    if (extended && ioperm(static_cast<uint16_t>(base + LPT_ECR_OFFSET), 1, 1) != 0)
+        return errno;
     return 0;
 #else
     (void)base;
+    (void)extended;
     return ENOSYS;
 #endif
 }
@@ -119,7 +123,7 @@ int port_access_acquire(const port_access_config& config, uint16_t base,
 {
     int instruction_error = 0;
     if (config.io_instructions) {
-        instruction_error = request_ports(base);
+        instruction_error = request_ports(base, config.extended);
 #if defined(__x86_64__) || defined(__i386__)
         if (instruction_error == 0) {
             io = instruction_port_io();

@@ -13,6 +13,7 @@
 #include "pc/linux/lpt_table.hpp"
 #include "pc/linux/parport_claim.hpp"
 #include "pc/linux/port_access.hpp"
+#include "pc/pc.hpp"
 #include "pc/text.hpp"
 
 namespace {
@@ -75,9 +76,10 @@ std::string reserved_reason(uint16_t base)
     return "";
 }
 
-}  // namespace
-
-bool ioports_list_parport(const std::string& text, uint16_t base)
+// The name of the parport range that holds the three registers from `base`;
+// empty when none does. A reader without CAP_SYS_ADMIN is shown zeros for
+// every address, which hold no port.
+std::string parport_holding(const std::string& text, unsigned base)
 {
     std::istringstream lines(text);
     std::string line;
@@ -86,10 +88,23 @@ bool ioports_list_parport(const std::string& text, uint16_t base)
         unsigned last = 0;
         std::string name;
         if (parse_ioports_line(line, first, last, name) && name.rfind("parport", 0) == 0 &&
-            first <= base && last_register(base) <= last)
-            return true;
+            first <= base && base + PORT_REGISTERS - 1u <= last)
+            return name;
     }
-    return false;
+    return "";
+}
+
+}  // namespace
+
+bool ioports_list_parport(const std::string& text, uint16_t base)
+{
+    return !parport_holding(text, base).empty();
+}
+
+bool ioports_list_extended(const std::string& text, uint16_t base)
+{
+    const std::string name = parport_holding(text, base);
+    return !name.empty() && parport_holding(text, base + LPT_ECR_OFFSET - 2u) == name;
 }
 
 bool listed_parallel_port(const std::string& root, uint16_t base)

@@ -12,6 +12,11 @@
 // parport range that holds all three registers of `base`.
 bool ioports_list_parport(const std::string& text, uint16_t base);
 
+// True when a /proc/ioports text lists the extended registers of the port at
+// `base` (base + 0x400 to base + 0x402) under the name of the range that
+// holds its three registers: an ECP port's own.
+bool ioports_list_extended(const std::string& text, uint16_t base);
+
 // True when the kernel under `root` lists `base` as a parallel port (a parport
 // base-addr, or a parport range in proc/ioports) or the BIOS table holds it.
 bool listed_parallel_port(const std::string& root, uint16_t base);

@@ -11,6 +11,8 @@ sim_adapter::sim_adapter(const adapter_setup& setup, chip_state& state, event_lo
                             : std::nullopt),
       socket(wires, chip_model ? &*chip_model : nullptr, log)
 {
+    if (setup.ecp)
+        port.add_ecr(log);
     if (setup.faults.short_sck_after != NO_FAULT) {
         short_fault.emplace(setup.faults.short_sck_after, log);
         wires.add_fault(LINE_SCK, *short_fault);

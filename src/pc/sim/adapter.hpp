@@ -19,6 +19,7 @@
 struct adapter_setup {
     uint16_t base;
     bool chip;                    // false: the socket is empty
+    bool ecp;                     // the port has an ECR, in ECP mode
     chip_conditions conditions;
     adapter_faults faults;
 };

@@ -2,6 +2,10 @@
 // nibble of the lines, the data pins their high byte.
 #include "pc/sim/parport.hpp"
 
+#include <string>
+
+#include "pc/text.hpp"
+
 namespace {
 
 constexpr uint16_t REG_DATA = 0;
@@ -11,6 +15,16 @@ constexpr uint16_t REG_CONTROL = 2;
 constexpr uint8_t CTRL_PINS = 0x0F;
 constexpr uint8_t CTRL_KEPT = 0x30;      // interrupt enable and direction: read as written
 constexpr uint8_t CTRL_READ_ONES = 0xC0; // not implemented, read high
+constexpr uint8_t ECR_WRITABLE = 0xFC;   // the mode and three enables; the FIFO's state is read only
+constexpr uint8_t ECR_FIFO_EMPTY = 0x01;
+constexpr unsigned FIFO_MODES_FROM = 2;  // modes 010 on: FIFO, ECP, EPP, test, configuration
+
+const char* const MODE_NAMES[] = {"standard", "PS/2", "FIFO", "ECP", "EPP", "reserved", "test", "configuration"};
+
+std::string mode_text(uint8_t ecr)
+{
+    return std::string(MODE_NAMES[ecr >> 5]) + " (ECR " + hex_text(ecr, 2) + ")";
+}
 
 }  // namespace
 
@@ -25,9 +39,22 @@ parport::parport(uint16_t at, chip_state& saved, connector& lines)
 {
 }
 
+void parport::add_ecr(event_log& log) { ecr_log = &log; }
+
+bool parport::data_to_pins() const { return ecr_log == nullptr || (ecr >> 5) < FIFO_MODES_FROM; }
+
 void parport::write(uint64_t time_ns, uint16_t address, uint8_t value)
 {
     uint16_t reg = static_cast<uint16_t>(address - base);
+    if (reg == PARPORT_ECR) {
+        const uint8_t now = static_cast<uint8_t>((value & ECR_WRITABLE) | ECR_FIFO_EMPTY);
+        if ((now ^ ecr) >> 5 != 0)
+            ecr_log->note(time_ns, "port: mode " + mode_text(ecr) + " set to " + mode_text(now));
+        ecr = now;
+        return;
+    }
+    if (reg == REG_DATA && !data_to_pins())
+        return;
     if (reg == REG_DATA)
         state.data_latch = value;
     else if (reg == REG_CONTROL)
@@ -41,8 +68,10 @@ void parport::write(uint64_t time_ns, uint16_t address, uint8_t value)
 uint8_t parport::read(uint16_t address) const
 {
     uint16_t reg = static_cast<uint16_t>(address - base);
+    if (reg == PARPORT_ECR)
+        return ecr;
     if (reg == REG_DATA)
-        return state.data_latch;
+        return data_to_pins() ? state.data_latch : 0xFF;
     if (reg == REG_STATUS)
         return PARPORT_STATUS_IDLE;
     const uint8_t pins = static_cast<uint8_t>(wires.levels() & CTRL_PINS);

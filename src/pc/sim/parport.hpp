@@ -2,16 +2,21 @@
 // control pins' inversion and open-collector drive onto the adapter's
 // lines, and the status register with nothing on its pins. What the lines
 // carry is read back from the connector, where the chip and the faults
-// have their say.
+// have their say. An ECP port has an extended control register too, at
+// base + 0x402, left by the BIOS in ECP mode: while its mode is one of the
+// FIFO modes, the data register's writes go to the FIFO, not the pins.
 #pragma once
 
 #include <cstdint>
 
 #include "pc/sim/chip_state.hpp"
+#include "pc/sim/event_log.hpp"
 #include "pc/sim/wires.hpp"
 
 constexpr uint8_t PARPORT_CTRL_INVERT = 0x0B;   // control bits whose pins the port inverts
 constexpr uint8_t PARPORT_STATUS_IDLE = 0x7F;   // nothing drives the status pins
+constexpr uint16_t PARPORT_ECR = 0x402;         // the extended control register's offset
+constexpr uint8_t PARPORT_ECR_AT_BOOT = 0x75;   // ECP mode, interrupts off, the FIFO empty
 
 // What latches at these levels drive on the lines.
 uint16_t parport_drive(const chip_state& state);
@@ -21,14 +26,25 @@ public:
     // The registers start at the latches in `state`, which then follow every
     // write; the port drives `wires`. Both must outlive the port.
     parport(uint16_t base, chip_state& state, connector& wires);
+    // From now on the port has the extended control register, as the BIOS
+    // left it; `log` hears of each change of its mode and must outlive the port.
+    void add_ecr(event_log& log);
 
-    // True for base, base + 1 and base + 2.
-    bool decodes(uint16_t address) const { return static_cast<uint16_t>(address - base) <= 2; }
+    // True for base, base + 1 and base + 2, and the ECR where there is one.
+    bool decodes(uint16_t address) const
+    {
+        return static_cast<uint16_t>(address - base) <= 2 ||
+               (ecr_log != nullptr && address == static_cast<uint16_t>(base + PARPORT_ECR));
+    }
     void write(uint64_t time_ns, uint16_t address, uint8_t value);
     uint8_t read(uint16_t address) const;
 
 private:
+    bool data_to_pins() const;
+
     uint16_t base;
     chip_state& state;
     connector& wires;
+    event_log* ecr_log = nullptr;  // nullptr: no ECR
+    uint8_t ecr = PARPORT_ECR_AT_BOOT;
 };

@@ -1,5 +1,5 @@
 // Parsing of the simulator's options: the PC and the chip (--chip, --bios,
-// --adapter, --no-chip, --chip-part, --chip-clock, --chip-supply,
+// --adapter, --no-chip, --ecp, --chip-part, --chip-clock, --chip-supply,
 // --chip-grade, --io-time), faults on the wires (--short-sck-after,
 // --pull-chip-after, --lose-sck-after, --miso-low, --slow-chip,
 // --stray-sck), how the run
@@ -185,6 +185,12 @@ int set_realtime(const std::string&, std::string&)
     return 0;
 }
 
+int set_ecp(const std::string&, std::string&)
+{
+    target->config.ecp = true;
+    return 0;
+}
+
 int set_no_chip(const std::string&, std::string&)
 {
     target->config.chip = false;
@@ -215,6 +221,10 @@ constexpr option_row option_table[] = {
      "the part in the socket (default at90s1200; --part ? lists the parts);\n"
      "a chip file of another part is refused",
      set_chip_part},
+    {"--ecp", nullptr,
+     "the port is an ECP port that lists its extended registers, its\n"
+     "mode left as ECP, in which data register writes go to a FIFO",
+     set_ecp},
     {"--chip-clock", "HZ",
      "the chip's clock in Hz, 32768 to 12000000 (default 4000000; above\n"
      "4000000 with --chip-grade 12); a paged part's only where its CKSEL\n"

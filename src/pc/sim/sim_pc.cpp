@@ -61,7 +61,7 @@ uint64_t ns_at_tick(uint64_t tick)
 
 adapter_setup adapter_setup_for(const sim_config& config, uint16_t base)
 {
-    return {base, config.chip, {config.chip_clock_hz, config.chip_supply_mv, config.chip_grade},
+    return {base, config.chip, config.ecp, {config.chip_clock_hz, config.chip_supply_mv, config.chip_grade},
             {config.short_sck_after, config.pull_chip_after, config.stray_sck, config.lose_sck_after,
              config.miso_low}};
 }
@@ -222,6 +222,8 @@ sim_pc::sim_pc(const sim_config& config, chip_state& state, event_log& log, vcd_
     : pc_board({config.bios[0], config.bios[1], config.bios[2], config.bios[3]}),
       self(std::make_unique<impl>(config, state, log, trace, pit, vectors))
 {
+    if (config.ecp)
+        list_extended(adapter_address(config));
 }
 
 sim_pc::~sim_pc() = default;

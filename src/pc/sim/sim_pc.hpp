@@ -22,6 +22,7 @@ struct sim_config {
     bool adapter = true;                  // false: no adapter on any port
     uint16_t adapter_base = 0;            // 0: the first non-zero BIOS entry
     bool chip = true;                     // false: the adapter's socket is empty
+    bool ecp = false;                     // the port has an ECR the BIOS left in ECP mode
     uint64_t io_time_ns = 1000;           // the cost of one port access
     uint32_t chip_clock_hz = 4000000;     // the chip's own clock (crystal or oscillator)
     uint64_t short_sck_after = NO_FAULT;  // rising SCK edges before the adapter holds SCK low

@@ -1,0 +1,42 @@
+// A port may be switched from any mode to standard or PS/2, and from those
+// to any other, so PS/2 is set at once and the mode found restored at once.
+#include "link/port_mode.hpp"
+
+#include "pc/pc.hpp"
+
+port_mode_record port_mode = {false, 0, false};
+
+namespace {
+
+// PS/2 mode with the error and service interrupts and DMA off.
+constexpr uint8_t ECR_PS2_QUIET = ECR_PS2 << 5 | 0x14;
+
+uint16_t ecr_address = 0;
+
+void restore_mode() { port_out(ecr_address, port_mode.found); }
+
+}  // namespace
+
+uint8_t ecr_mode_of(uint8_t ecr) { return static_cast<uint8_t>(ecr >> 5); }
+
+const char* ecr_mode_name(uint8_t mode)
+{
+    static const char* const NAMES[] = {"standard", "PS/2", "FIFO",     "ECP",
+                                        "EPP",      "reserved", "test", "configuration"};
+    return NAMES[mode & 7];
+}
+
+void port_mode_take(uint16_t base)
+{
+    port_mode = {lpt_extended_registers(base), 0, false};
+    if (!port_mode.extended)
+        return;
+    ecr_address = static_cast<uint16_t>(base + LPT_ECR_OFFSET);
+    port_mode.found = port_in(ecr_address);
+    const uint8_t mode = ecr_mode_of(port_mode.found);
+    if (mode == ECR_STANDARD || mode == ECR_PS2)
+        return;
+    port_mode.changed = true;
+    exit_register(restore_mode);
+    port_out(ecr_address, ECR_PS2_QUIET);
+}
