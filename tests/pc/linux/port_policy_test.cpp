@@ -81,6 +81,28 @@ TEST(port_policy, ioports_ranges_named_parport_that_hold_all_three_registers_lis
     }
 }
 
+// An ECP port's extended registers are its own when the range that holds
+// them carries the port's name.
+TEST(port_policy, ioports_list_an_ecp_ports_extended_registers_under_its_name)
+{
+    const struct {
+        const char* text;
+        bool listed;
+    } cases[] = {
+        {"0000-0cf7 : PCI Bus 0000:00\n  0378-037a : parport0\n  0778-077a : parport0\n", true},
+        {"0378-037a : parport0\n0778-077f : parport0\n", true},
+        {"0378-037a : parport0\n", false},
+        {"0378-037a : parport0\n0778-077a : parport1\n", false},
+        {"0378-037a : parport0\n0778-0779 : parport0\n", false},
+        {"0378-037a : lp0\n0778-077a : lp0\n", false},
+        {"0000-0000 : parport0\n0000-0000 : parport0\n", false},  // as a user without CAP_SYS_ADMIN sees it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ioports_list_extended(c.text, 0x378), c.listed);
+    }
+}
+
 // Set-user-ID or file capabilities: only what the kernel or the BIOS lists.
 TEST(port_policy, privileges_from_the_file_drive_only_listed_parallel_ports)
 {

@@ -105,6 +105,38 @@ TEST_F(sim_pc_test, OnlyTheTimerAndTheAdapterPortAnswer)
     }
 }
 
+// The BIOS left the port in ECP mode: the data register's writes go to the
+// FIFO until the mode is standard or PS/2; the control register works in
+// every mode. The platform lists the ECR as the port's.
+TEST_F(sim_pc_test, AnEcpPortsDataWritesReachThePinsOnlyInStandardOrPs2Mode)
+{
+    sim_config config;
+    config.ecp = true;
+    build(config);
+    EXPECT_TRUE(pc->lpt_extended(0x378));
+    EXPECT_FALSE(pc->lpt_extended(0x278));
+    EXPECT_EQ(pc->port_in(0x77A), 0x75);
+    const uint8_t before = state.data_latch;
+    pc->port_out(DATA, 0x5A);
+    EXPECT_EQ(state.data_latch, before);
+    EXPECT_EQ(pc->port_in(DATA), 0xFF);
+    const struct {
+        uint8_t ecr;
+        bool to_pins;
+    } modes[] = {{0x34, true}, {0x15, true}, {0x55, false}, {0x95, false}, {0xF5, false}};
+    for (const auto& m : modes) {
+        SCOPED_TRACE(static_cast<int>(m.ecr));
+        pc->port_out(0x77A, m.ecr);
+        EXPECT_EQ(pc->port_in(0x77A), m.ecr | 0x01);
+        pc->port_out(DATA, static_cast<uint8_t>(m.ecr ^ 0xFF));
+        EXPECT_EQ(state.data_latch == (m.ecr ^ 0xFF), m.to_pins);
+        state.data_latch = 0;
+    }
+    build();
+    EXPECT_FALSE(pc->lpt_extended(0x378));
+    EXPECT_EQ(pc->port_in(0x77A), 0xFF);
+}
+
 TEST_F(sim_pc_test, WritesWithoutAnAdapterVanish)
 {
     build({.adapter = false});
