@@ -237,9 +237,31 @@ case_port_list_from_the_bios() {
     problem "the parport modules do not load again"
 }
 
+expect_out_has() {
+  case "$out" in *"$1"*) ;; *) problem "stdout [$out] lacks [$1]" ;; esac
+}
+
+# diagnose on the empty port: root gets up to the chip and names the empty
+# socket; a user without rights is told at the first check. The port's
+# extended registers are reported exactly when the kernel lists them.
+case_diagnose() {
+  prog=lpt1200 run_as root diagnose
+  expect_status 1
+  expect_out_has "$(printf '\n\tAdapter ... Ok, SCK reads back.\n\tChip ... Error.\n\tnothing drives MISO (pin 16)')"
+  expect_out_has "$(printf '\n\tThen run again: lpt1200 0x378 diagnose\n')"
+  expect_regs "$END_REGS" "after diagnose"
+  local listed=no
+  grep -q '^ *0778-077a : parport0' /proc/ioports && listed=yes
+  case "$out" in *"Port mode (ECR at 0x077A)"*) shown=yes ;; *) shown=no ;; esac
+  [ "$listed" = "$shown" ] || problem "the ECR listed: $listed, reported: $shown"
+  prog=lpt1200 run_as user $BASE diagnose
+  expect_status 1
+  expect_out_has "$(printf '\n\tPort access ... Error.\n\tno access to the I/O ports 0x378 to 0x37A: permission denied')"
+}
+
 suite_main() {
   load_parport
-  run_cases port_list_from_kernel root_commands user_without_rights privileged_copies \
+  run_cases port_list_from_kernel root_commands user_without_rights privileged_copies diagnose \
     reserved_bases_refused_to_root copies_refuse_unlisted_bases \
     printer_driver_idle signals_mid_write second_run_refused_by_the_lock \
     second_run_refused_by_the_kernel_claim second_run_refused_without_ppdev \
