@@ -187,13 +187,13 @@ int check_chip()
     return 0;
 }
 
-// The clock the delay found implies: an SCK high phase, the wait and the
-// two accesses around it, lasts just over the part's periods.
+// The clock the delay found implies: an SCK high phase, about a third of a
+// bit at the least delay (each bit has three waits, and the accesses
+// between them), lasts just over the part's periods.
 std::string clock_text(uint32_t delay_us)
 {
     const unsigned periods = found.part != nullptr ? found.part->sck_high_clocks : 4;
-    const double phase_us = delay_us + 2 * found.access_us;
-    const double khz = periods * 1000.0 / phase_us;
+    const double khz = periods * 1000.0 / (probe_bit_us() / 3);
     char text[64];
     if (khz >= 1000)
         std::snprintf(text, sizeof text, "%.1f MHz", khz / 1000);

@@ -118,6 +118,16 @@ clock_result probe_clock(const probe_signature& expected, uint32_t& delay_us)
     return CLOCK_FOUND;
 }
 
+double probe_bit_us()
+{
+    probe_frame(0);
+    const timestamp start = tb_now();
+    if (isp_transfer(ISP_READ_SIGNATURE, isp_frame.rx) != 0)
+        return 0;
+    const ticks spent = tb_now() - start;
+    return spent * 1e6 / TICKS_PER_SECOND / ISP_FRAME_BITS;
+}
+
 link_result probe_link(const probe_signature& expected, unsigned count)
 {
     link_result result{0, true, 0, {}, false, false};
