@@ -63,8 +63,11 @@ std::string port_name(uint16_t base) { return "0x" + hex_text(base, 4); }
 std::string bytes_text(std::span<const uint8_t> bytes)
 {
     std::string text;
-    for (uint8_t b : bytes)
-        text += (text.empty() ? "" : " ") + hex_text(b, 2);
+    for (uint8_t b : bytes) {
+        if (!text.empty())
+            text += ' ';
+        text += hex_text(b, 2);
+    }
     return text;
 }
 

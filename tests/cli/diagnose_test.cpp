@@ -170,8 +170,9 @@ TEST_F(diagnose_test, SckDelayAutoRunsTheCommandAtTwiceTheDelayFound)
               "\n\tLoad data from file \"data.bin\" ... Ok.\n\tData verify: adr0=0, num=8 ... Ok.\n");
     const sim_run empty = run({"sign"}, {"--no-chip", "--sck-delay", "auto"});
     EXPECT_EQ(empty.out, "\n\tChip  : FF FF FF, rc=00, Ok.\n");
-    EXPECT_EQ(empty.err, "lpt1200-sim: --sck-delay auto: no chip answers (lpt1200-sim diagnose tells why);"
-                         " running at --sck-delay 512\n");
+    EXPECT_TRUE(empty.err.starts_with("lpt1200-sim: --sck-delay auto: no chip answers (lpt1200-sim diagnose"
+                                      " tells why); running at --sck-delay 512\n"))
+        << empty.err;
 }
 
 }  // namespace

@@ -56,9 +56,8 @@ TEST_F(trace_test, ARunsTraceHoldsWhatItSentAndWhatItRead)
         mosi.push_back(b.mosi);
         miso.push_back(b.miso);
     }
-    std::vector<uint8_t> sent = {0xAC, 0x53, 0x00, 0x00};
-    for (uint8_t i = 0; i < 4; ++i)
-        sent.insert(sent.end(), {0x30, 0x00, i, 0x00});
+    const std::vector<uint8_t> sent = {0xAC, 0x53, 0x00, 0x00, 0x30, 0x00, 0x00, 0x00, 0x30, 0x00,
+                                       0x01, 0x00, 0x30, 0x00, 0x02, 0x00, 0x30, 0x00, 0x03, 0x00};
     EXPECT_EQ(mosi, sent);
     EXPECT_EQ(miso, std::vector<uint8_t>(sent.size(), 0xFF));
     EXPECT_TRUE(std::is_sorted(vcd.stamps.begin(), vcd.stamps.end()));
