@@ -14,6 +14,7 @@
 #include "cli/outcome.hpp"
 #include "cli/port_select.hpp"
 #include "cli/reason.hpp"
+#include "device/chip_ops.hpp"
 #include "device/probe.hpp"
 #include "device/programming.hpp"
 #include "link/port_lines.hpp"
@@ -30,19 +31,15 @@ constexpr unsigned TIMED_READS = 1000;
 constexpr unsigned LINK_READS = 48;
 
 struct part_row {
-    probe_signature signature;
     const char* name;
     unsigned sck_high_clocks;  // the clock periods an SCK high phase must exceed
 };
 
-// The parts diagnose names.
+// The part the signature names; nullptr for none this programmer knows.
 const part_row* part_for(const probe_signature& signature)
 {
-    static constexpr part_row PARTS[] = {{{0x1E, 0x90, 0x01}, "at90s1200", 4}};
-    for (const part_row& part : PARTS)
-        if (part.signature == signature)
-            return &part;
-    return nullptr;
+    static constexpr part_row AT90S1200 = {"at90s1200", 4};
+    return is_at90s1200(signature) ? &AT90S1200 : nullptr;
 }
 
 // What the checks found, for the last line.
