@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <span>
 
 #include "cli/command_table.hpp"
@@ -45,7 +44,6 @@ const part_row* part_for(const probe_signature& signature)
 // What the checks found, for the last line.
 struct findings {
     uint16_t base = 0;
-    double access_us = 0;
     probe_signature signature{};
     const part_row* part = nullptr;
     uint32_t delay_us = 0;
@@ -146,9 +144,8 @@ int measure_access()
     for (unsigned n = 0; n < TIMED_READS; ++n)
         (void)port_in(address);
     const ticks spent = tb_now() - start;
-    found.access_us = spent * 1e6 / TICKS_PER_SECOND / TIMED_READS;
     step("Port access time");
-    std::printf("%.2f us a read.", found.access_us);
+    std::printf("%.2f us a read.", spent * 1e6 / TICKS_PER_SECOND / TIMED_READS);
     return 0;
 }
 

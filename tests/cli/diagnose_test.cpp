@@ -137,9 +137,9 @@ unsigned sck_rises(const std::string& trace)
 }
 
 // The chip misses one SCK pulse: within the link check its echo and then
-// its data show the shift, up to the last read; nowhere in the run does a
-// chip out of step take anything for a write.
-TEST_F(diagnose_test, ALostEdgeIsNamedByTheLinkCheckAndWritesNothing)
+// its data show the shift, up to the last read, where a flipped bit shows
+// once; nowhere in the run does a chip out of step take anything for a write.
+TEST_F(diagnose_test, ALostEdgeAndAFlippedBitAreToldApartAndNothingIsWritten)
 {
     const sim_run clean = run({"diagnose"}, {"--trace", dir.file("run.vcd")});
     ASSERT_EQ(clean.status, 0) << clean.out;
@@ -152,6 +152,13 @@ TEST_F(diagnose_test, ALostEdgeIsNamedByTheLinkCheckAndWritesNothing)
         EXPECT_NE(r.out.find("and the chip's framing stayed shifted: SCK lost or gained an edge"),
                   std::string::npos)
             << r.out;
+    }
+    // A bit flipped on MISO leaves the reads after it right.
+    for (unsigned before_end : {1500u, 40u}) {
+        SCOPED_TRACE(before_end);
+        const sim_run r = run({"diagnose"}, {"--flip-miso-after", std::to_string(total - before_end)});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.out.find(": a bit flipped on MOSI or MISO"), std::string::npos) << r.out;
     }
     const bytes before = memories();
     for (unsigned edge = 0; edge < total; edge += 61)

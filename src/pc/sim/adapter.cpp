@@ -21,6 +21,8 @@ sim_adapter::sim_adapter(const adapter_setup& setup, chip_state& state, event_lo
         pull_fault.emplace(setup.faults.pull_chip_after, wires, socket);
     if (setup.faults.lose_sck_after != NO_FAULT)
         socket.lose_sck_pulse(setup.faults.lose_sck_after);
+    if (setup.faults.flip_miso_after != NO_FAULT)
+        socket.flip_miso_bit(setup.faults.flip_miso_after);
     if (setup.faults.miso_low)
         wires.short_low(0, LINE_MISO);
     socket.plug_in(0);

@@ -36,6 +36,8 @@ void chip_socket::stray_pulse(uint64_t rise_ns, uint64_t fall_ns)
 
 void chip_socket::lose_sck_pulse(uint64_t after) { lose_at = after + 1; }
 
+void chip_socket::flip_miso_bit(uint64_t after) { flip_after = after + 1; }
+
 void chip_socket::wires_changed(uint64_t time_ns, uint16_t) { give_pins(time_ns); }
 
 // The chip's output changes only when its pins do.
@@ -47,9 +49,14 @@ void chip_socket::give_pins(uint64_t time_ns)
         log.note(time_ns, "fault: the chip misses this SCK pulse");
     }
     hiding = hiding && sck;
+    if (!sck && sck_was_high && rises + 1 == flip_after) {
+        flipping = true;
+        log.note(time_ns, "fault: MISO shows one bit flipped");
+    }
+    flipping = flipping && !sck;
     sck_was_high = sck;
     if (chip == nullptr)
         return;
     chip->pins(time_ns, wires.high(LINE_RESET), sck && !hiding, wires.high(LINE_MOSI));
-    wires.pull_low(time_ns, LINE_MISO, chip->miso(time_ns) == miso_drive::low);
+    wires.pull_low(time_ns, LINE_MISO, (chip->miso(time_ns) == miso_drive::low) != flipping);
 }

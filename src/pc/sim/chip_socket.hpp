@@ -24,6 +24,10 @@ public:
     // line rises and falls, the chip's pin stays low (a cable that loses an
     // edge).
     void lose_sck_pulse(uint64_t after);
+    // Between the fall after the first `after` rises of SCK and the next
+    // rise, MISO shows the opposite of what the chip drives: one bit flipped
+    // on the line, as by noise.
+    void flip_miso_bit(uint64_t after);
     // The chip's SCK pin high from `rise_ns` to `fall_ns` whatever the line
     // says, the other pins as they are; before any other change of its pins.
     void stray_pulse(uint64_t rise_ns, uint64_t fall_ns);
@@ -40,4 +44,6 @@ private:
     uint64_t rises = 0;
     bool sck_was_high = false;
     bool hiding = false;   // the pulse the chip misses is on the line
+    uint64_t flip_after = 0;  // the rises before MISO's flipped bit; 0: none
+    bool flipping = false;
 };

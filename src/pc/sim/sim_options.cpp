@@ -1,8 +1,8 @@
 // Parsing of the simulator's options: the PC and the chip (--chip, --bios,
 // --adapter, --no-chip, --ecp, --chip-part, --chip-clock, --chip-supply,
 // --chip-grade, --io-time), faults on the wires (--short-sck-after,
-// --pull-chip-after, --lose-sck-after, --miso-low, --slow-chip,
-// --stray-sck), how the run
+// --pull-chip-after, --lose-sck-after, --flip-miso-after, --miso-low,
+// --slow-chip, --stray-sck), how the run
 // is shown and paced (--log, --trace, --realtime), each value checked in
 // full; --help and the shared options come from the programmer's own table.
 #include "pc/sim/sim_options.hpp"
@@ -148,6 +148,11 @@ int set_lose_sck(const std::string& value, std::string& error)
     return edge_count("--lose-sck-after", value, target->config.lose_sck_after, error);
 }
 
+int set_flip_miso(const std::string& value, std::string& error)
+{
+    return edge_count("--flip-miso-after", value, target->config.flip_miso_after, error);
+}
+
 int set_miso_low(const std::string&, std::string&)
 {
     target->config.miso_low = true;
@@ -256,6 +261,8 @@ constexpr option_row option_table[] = {
      "after N rising edges of SCK the chip misses one SCK pulse (a cable\n"
      "that loses an edge): it falls out of step",
      set_lose_sck},
+    {"--flip-miso-after", "N",
+     "after N rising edges of SCK, MISO shows the next bit flipped (noise)", set_flip_miso},
     {"--miso-low", nullptr, "MISO is shorted to ground", set_miso_low},
     {"--slow-chip", nullptr, "the same as --chip-supply 3.2: writes take 9 ms, Chip Erase 18 ms",
      set_slow_chip},

@@ -30,6 +30,7 @@ struct sim_config {
     bool stray_sck = false;               // a stray pulse on SCK as RESET first falls
     uint64_t lose_sck_after = NO_FAULT;   // rising SCK edges before the chip misses one pulse
     bool miso_low = false;                // MISO shorted to ground
+    uint64_t flip_miso_after = NO_FAULT;  // rising SCK edges before one bit on MISO is flipped
     const sim_part* chip_part = &sim_default_part();  // the part in the socket
     uint32_t chip_supply_mv = 5000;       // sets how long the chip's writes and erases take
     unsigned chip_grade = 4;              // the chip's speed grade: AT90S1200-4 or -12

@@ -17,6 +17,7 @@ struct adapter_faults {
     bool stray_sck = false;               // noise gives SCK a pulse as RESET first falls
     uint64_t lose_sck_after = NO_FAULT;   // then the chip misses one SCK pulse: a cable that loses an edge
     bool miso_low = false;                // MISO shorted to ground from the start
+    uint64_t flip_miso_after = NO_FAULT;  // then one bit on MISO is flipped: noise
 };
 
 // The port's edges reach the line until the short strikes; from then on

@@ -17,9 +17,9 @@ constexpr uint16_t DEFAULT_BASE = 0x378;
 // The simulator's options that LPT1200_TRAP_FAULT takes; whether each takes
 // a value, and its name, are what the simulator's own rows say.
 constexpr const char* FAULT_OPTIONS[] = {"--short-sck-after", "--pull-chip-after", "--lose-sck-after",
-                                         "--miso-low",        "--slow-chip",        "--no-chip",
-                                         "--chip-clock",      "--chip-supply",      "--chip-grade",
-                                         "--chip-part"};
+                                         "--flip-miso-after", "--miso-low",        "--slow-chip",
+                                         "--no-chip",         "--chip-clock",      "--chip-supply",
+                                         "--chip-grade",      "--chip-part"};
 
 bool is_fault_option(const std::string& name)
 {
@@ -119,6 +119,7 @@ int parse_faults(const char* value, sim_config& models, std::string& error)
     models.pull_chip_after = parsed.pull_chip_after;
     models.lose_sck_after = parsed.lose_sck_after;
     models.miso_low = parsed.miso_low;
+    models.flip_miso_after = parsed.flip_miso_after;
     models.chip_supply_mv = parsed.chip_supply_mv;
     models.chip_grade = parsed.chip_grade;
     models.chip_part = parsed.chip_part;
