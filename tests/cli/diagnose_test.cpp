@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/sim_run_test.hpp"
+#include "pc/sim/chip_file.hpp"
 #include "support/vcd_reader.hpp"
 
 namespace {
@@ -20,13 +21,16 @@ struct diagnose_test : sim_run_test {
         out({"wf", "data.bin"});
         out({"we", "data.bin", "8"});
     }
-    // Lock bits, flash and EEPROM, without the port's latches and the CRC.
+    // Lock bits, flash and EEPROM, as the chip file holds them.
     bytes memories()
     {
-        bytes file = read_file("chip");
-        file.resize(file.size() - 4);
-        file.erase(file.begin() + 10, file.begin() + 12);
-        return file;
+        chip_state state;
+        std::string error;
+        EXPECT_EQ(chip_file_load(chip, state, error), 0) << error;
+        bytes all(state.flash.begin(), state.flash.end());
+        all.insert(all.end(), state.eeprom.begin(), state.eeprom.end());
+        all.push_back(static_cast<uint8_t>(state.lb1 | state.lb2 << 1));
+        return all;
     }
     // The number after "--sck-delay " in the Use line; -1 without the line.
     static int used_delay(const std::string& text)
