@@ -111,6 +111,7 @@ constexpr model_row model_table[] = {
     {"fuses", 2, 0, CMD_NO_FUSES, 0},     {"fl", 2, 0, CMD_NO_FUSES, 0},
     {"fh", 2, 0, CMD_NO_FUSES, 0},        {"fx", 2, 0, CMD_NO_FUSES, 0},
     {"lb", 2, 0, CMD_NO_FUSES, 0},
+    {"diagnose", 2, 0, CMD_DIAGNOSE, 0},
 };
 
 const model_row* model_find(const std::string& word)
@@ -169,6 +170,7 @@ public:
     int_handler vector_get(uint8_t) override { return nullptr; }
     void vector_set(uint8_t, int_handler) override {}
     uint16_t lpt_base(unsigned n) override { return n >= 1 && n <= 4 ? bios[n - 1] : 0; }
+    bool lpt_extended(uint16_t) const override { return false; }
 
     static constexpr uint16_t bios[4] = {0x378, 0, 0x3BC, 0x278};
 };
