@@ -124,7 +124,8 @@ constexpr option_row shared_rows[] = {
     {"--sck-delay", "US|auto",
      "wait at least US microseconds before and after each edge of SCK,\n"
      "0 to 1000000 (default 0); a chip on a slow clock needs it; auto:\n"
-     "find the least that reads the signature, and run at twice that",
+     "find the least that reads the signature, as the command diagnose\n"
+     "does, and run at twice that",
      set_sck_delay},
     {"--force", nullptr,
      "program: go on past a signature that is not the part's (an erase\n"

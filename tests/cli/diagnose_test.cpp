@@ -27,9 +27,11 @@ struct diagnose_test : sim_run_test {
         chip_state state;
         std::string error;
         EXPECT_EQ(chip_file_load(chip, state, error), 0) << error;
-        bytes all(state.flash.begin(), state.flash.end());
-        all.insert(all.end(), state.eeprom.begin(), state.eeprom.end());
-        all.push_back(static_cast<uint8_t>(state.lb1 | state.lb2 << 1));
+        bytes all = {static_cast<uint8_t>(state.lb1 | state.lb2 << 1)};
+        for (uint8_t b : state.flash)
+            all.push_back(b);
+        for (uint8_t b : state.eeprom)
+            all.push_back(b);
         return all;
     }
     // The number after "--sck-delay " in the Use line; -1 without the line.
