@@ -66,6 +66,9 @@ const good_case good_cases[] = {
     {{"--trace", "run.vcd", "rst"}, [](sim_options& o) { o.trace_path = "run.vcd"; o.first_word = 3; }},
     {{"--short-sck-after", "0"}, [](sim_options& o) { o.config.short_sck_after = 0; o.first_word = 3; }},
     {{"--pull-chip-after=0x20"}, [](sim_options& o) { o.config.pull_chip_after = 32; o.first_word = 2; }},
+    {{"--lose-sck-after", "600", "--flip-miso-after=7"},
+     [](sim_options& o) { o.config.lose_sck_after = 600; o.config.flip_miso_after = 7; o.first_word = 4; }},
+    {{"--miso-low", "--ecp"}, [](sim_options& o) { o.config.miso_low = true; o.config.ecp = true; o.first_word = 3; }},
     {{"--slow-chip", "--realtime"},
      [](sim_options& o) { o.config.chip_supply_mv = 3200; o.config.realtime = true; o.first_word = 3; }},
 };
@@ -90,6 +93,10 @@ TEST(sim_options, GoodOptionLines)
         EXPECT_EQ(got.trace_path, want.trace_path) << line;
         EXPECT_EQ(got.config.short_sck_after, want.config.short_sck_after) << line;
         EXPECT_EQ(got.config.pull_chip_after, want.config.pull_chip_after) << line;
+        EXPECT_EQ(got.config.lose_sck_after, want.config.lose_sck_after) << line;
+        EXPECT_EQ(got.config.flip_miso_after, want.config.flip_miso_after) << line;
+        EXPECT_EQ(got.config.miso_low, want.config.miso_low) << line;
+        EXPECT_EQ(got.config.ecp, want.config.ecp) << line;
         EXPECT_EQ(got.config.chip_supply_mv, want.config.chip_supply_mv) << line;
         EXPECT_EQ(got.config.realtime, want.config.realtime) << line;
         EXPECT_EQ(got.log, want.log) << line;
