@@ -13,7 +13,7 @@
 #include "cli/outcome.hpp"
 #include "cli/port_select.hpp"
 #include "cli/reason.hpp"
-#include "device/chip_ops.hpp"
+#include "device/parts.hpp"
 #include "device/probe.hpp"
 #include "device/programming.hpp"
 #include "link/port_lines.hpp"
@@ -28,18 +28,6 @@ constexpr uint16_t STATUS_REGISTER = 1;
 constexpr uint8_t PATTERNS[] = {0x55, 0xAA};
 constexpr unsigned TIMED_READS = 1000;
 constexpr unsigned LINK_READS = 48;
-
-struct part_row {
-    const char* name;
-    unsigned sck_high_clocks;  // the clock periods an SCK high phase must exceed
-};
-
-// The part the signature names; nullptr for none this programmer knows.
-const part_row* part_for(const probe_signature& signature)
-{
-    static constexpr part_row AT90S1200 = {"at90s1200", 4};
-    return is_at90s1200(signature) ? &AT90S1200 : nullptr;
-}
 
 // What the checks found, for the last line.
 struct findings {
@@ -186,23 +174,28 @@ int check_chip()
 
 // The clock the delay found implies: an SCK high phase, about a third of a
 // bit at the least delay (each bit has three waits, and the accesses
-// between them), lasts just over the part's periods.
+// between them), lasts just over the part's periods. Empty where they are
+// not known.
 std::string clock_text(uint32_t delay_us)
 {
-    const unsigned periods = found.part != nullptr ? found.part->sck_high_clocks : 4;
+    const unsigned periods = found.part != nullptr ? found.part->sck_high_clocks
+                                                   : default_part().sck_high_clocks;
+    if (periods == 0)
+        return "";
     const double khz = periods * 1000.0 / (probe_bit_us() / 3);
     char text[64];
     if (khz >= 1000)
         std::snprintf(text, sizeof text, "%.1f MHz", khz / 1000);
     else
         std::snprintf(text, sizeof text, "%.0f kHz", khz);
-    return (delay_us == 0 ? "" : "about ") + std::string(text) + (delay_us == 0 ? " or more" : "");
+    return std::string(": the chip's clock ") + (delay_us == 0 ? "" : "about ") + text +
+           (delay_us == 0 ? " or more" : "");
 }
 
 int check_clock()
 {
     step("Clock");
-    found.part = part_for(found.signature);
+    found.part = part_by_signature(found.signature);
     uint32_t least = 0;
     const clock_result result = probe_clock(found.signature, least);
     if (result == CLOCK_SILENT)
@@ -213,8 +206,7 @@ int check_clock()
                       ": a loose contact, an unsteady supply or a chip pulled from its socket;"
                       " check the socket, the supply and the ground");
     found.delay_us = 2 * least;
-    std::printf("Ok, the signature reads right from --sck-delay %u on: the chip's clock %s;"
-                " use --sck-delay %u.",
+    std::printf("Ok, the signature reads right from --sck-delay %u on%s; use --sck-delay %u.",
                 least, clock_text(least).c_str(), found.delay_us);
     probe_set_delay(found.delay_us);
     return 0;
@@ -237,9 +229,10 @@ int check_part()
                       " sent, " + bytes + "): only Chip Erase unlocks it, and it erases flash and"
                       " EEPROM: " + program_name() + " erase");
     if (found.part == nullptr)
-        return failed("unknown part, signature " + bytes +
-                      ": not an AT90S1200; check the chip's type, or its supply and wiring");
-    std::printf("Ok, %s (%s).", found.part->name, bytes.c_str());
+        return failed("unknown part, signature " + bytes + ": none of the parts this programmer"
+                      " knows (" + program_name() + " --part ? lists them); check the chip's type,"
+                      " or its supply and wiring");
+    std::printf("Ok, %s (%s).", found.part->title, bytes.c_str());
     return 0;
 }
 
@@ -264,12 +257,15 @@ int check_link()
                   " on MISO); use a short cable with ground wires");
 }
 
-// The command to use once every check held; else diagnose again, with what
-// was found so far, once the cause is dealt with.
+// The command to use once every check held: the part, the delay and the
+// port; else diagnose again, with the delay if it was found, once the cause
+// is dealt with.
 void print_use(int status)
 {
     std::printf("\n\t%s %s", status == 0 ? "Use:" : "Then run again:", program_name().c_str());
-    if (found.delay_us != 0)
+    if (status == 0)
+        std::printf(" --part %s --sck-delay %u", found.part->name, found.delay_us);
+    else if (found.delay_us != 0)
         std::printf(" --sck-delay %u", found.delay_us);
     std::printf(" %s %s\n", port_text(found.base).c_str(), status == 0 ? "<command>" : "diagnose");
 }

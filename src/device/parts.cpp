@@ -10,6 +10,10 @@
 // t_WD_EEPROM, t_WD_ERASE, t_WD_FUSE), whether they answer Poll RDY/BSY,
 // their fuse bytes and where SPIEN, RSTDISBL, DWEN and CKSEL lie in them.
 // None has flash beyond 64K words, so none needs Load Extended Address.
+// Last, the least SCK high phase in periods of the part's clock: more than 4
+// on the AT90S1200, as application note AVR910 quotes its datasheet, more
+// than 2 on the AT90S2313, at least 2 on the ATtiny12, and more than 2 below
+// 12 MHz on the paged parts; the AT90S8515's figure was not to be had.
 #include "device/parts.hpp"
 
 #include <algorithm>
@@ -68,20 +72,20 @@ constexpr part_paging ATMEGA168_PAGING = {64, 4500, 4500, true, 3, 1,
     fuse(FUSE_HIGH, 5), fuse(FUSE_HIGH, 7), fuse(FUSE_HIGH, 6), 0x0F};
 
 constexpr part_row ROWS[] = {
-    {"at90s1200", "AT90S1200", {0x1E, 0x90, 0x01}, 9, 6, false, 0xFF, AT90S1200_WAITS, nullptr},
-    {"at90s2313", "AT90S2313", {0x1E, 0x91, 0x01}, 10, 7, true, 0x7F, LONGEST_WAITS, nullptr},
-    {"at90s8515", "AT90S8515", {0x1E, 0x93, 0x01}, 12, 9, true, 0x7F, LONGEST_WAITS, nullptr},
-    {"attiny12", "ATtiny12", {0x1E, 0x90, 0x05}, 9, 6, true, 0xFF, LONGEST_WAITS, nullptr},
-    {"attiny13", "ATtiny13", {0x1E, 0x90, 0x07}, 9, 6, true, 0xFF, ATTINY13_WAITS, &ATTINY13_PAGING},
-    {"attiny2313", "ATtiny2313", {0x1E, 0x91, 0x0A}, 10, 7, true, 0xFF, ATTINY2313_WAITS, &ATTINY2313_PAGING},
-    {"attiny25", "ATtiny25", {0x1E, 0x91, 0x08}, 10, 7, true, 0xFF, ATTINY25_WAITS, &ATTINY25_PAGING},
-    {"attiny45", "ATtiny45", {0x1E, 0x92, 0x06}, 11, 8, true, 0xFF, ATTINY25_WAITS, &ATTINY85_PAGING},
-    {"attiny85", "ATtiny85", {0x1E, 0x93, 0x0B}, 12, 9, true, 0xFF, ATTINY25_WAITS, &ATTINY85_PAGING},
-    {"atmega8", "ATmega8", {0x1E, 0x93, 0x07}, 12, 9, true, 0xFF, ATMEGA8_WAITS, &ATMEGA8_PAGING},
-    {"atmega48", "ATmega48", {0x1E, 0x92, 0x05}, 11, 8, true, 0xFF, ATMEGA48_WAITS, &ATMEGA48_PAGING},
-    {"atmega88", "ATmega88", {0x1E, 0x93, 0x0A}, 12, 9, true, 0xFF, ATMEGA48_WAITS, &ATMEGA48_PAGING},
-    {"atmega168", "ATmega168", {0x1E, 0x94, 0x06}, 13, 9, true, 0xFF, ATMEGA48_WAITS, &ATMEGA168_PAGING},
-    {"atmega328p", "ATmega328P", {0x1E, 0x95, 0x0F}, 14, 10, true, 0xFF, ATMEGA48_WAITS, &ATMEGA168_PAGING},
+    {"at90s1200", "AT90S1200", {0x1E, 0x90, 0x01}, 9, 6, false, 0xFF, AT90S1200_WAITS, nullptr, 4},
+    {"at90s2313", "AT90S2313", {0x1E, 0x91, 0x01}, 10, 7, true, 0x7F, LONGEST_WAITS, nullptr, 2},
+    {"at90s8515", "AT90S8515", {0x1E, 0x93, 0x01}, 12, 9, true, 0x7F, LONGEST_WAITS, nullptr, 0},
+    {"attiny12", "ATtiny12", {0x1E, 0x90, 0x05}, 9, 6, true, 0xFF, LONGEST_WAITS, nullptr, 2},
+    {"attiny13", "ATtiny13", {0x1E, 0x90, 0x07}, 9, 6, true, 0xFF, ATTINY13_WAITS, &ATTINY13_PAGING, 2},
+    {"attiny2313", "ATtiny2313", {0x1E, 0x91, 0x0A}, 10, 7, true, 0xFF, ATTINY2313_WAITS, &ATTINY2313_PAGING, 2},
+    {"attiny25", "ATtiny25", {0x1E, 0x91, 0x08}, 10, 7, true, 0xFF, ATTINY25_WAITS, &ATTINY25_PAGING, 2},
+    {"attiny45", "ATtiny45", {0x1E, 0x92, 0x06}, 11, 8, true, 0xFF, ATTINY25_WAITS, &ATTINY85_PAGING, 2},
+    {"attiny85", "ATtiny85", {0x1E, 0x93, 0x0B}, 12, 9, true, 0xFF, ATTINY25_WAITS, &ATTINY85_PAGING, 2},
+    {"atmega8", "ATmega8", {0x1E, 0x93, 0x07}, 12, 9, true, 0xFF, ATMEGA8_WAITS, &ATMEGA8_PAGING, 2},
+    {"atmega48", "ATmega48", {0x1E, 0x92, 0x05}, 11, 8, true, 0xFF, ATMEGA48_WAITS, &ATMEGA48_PAGING, 2},
+    {"atmega88", "ATmega88", {0x1E, 0x93, 0x0A}, 12, 9, true, 0xFF, ATMEGA48_WAITS, &ATMEGA48_PAGING, 2},
+    {"atmega168", "ATmega168", {0x1E, 0x94, 0x06}, 13, 9, true, 0xFF, ATMEGA48_WAITS, &ATMEGA168_PAGING, 2},
+    {"atmega328p", "ATmega328P", {0x1E, 0x95, 0x0F}, 14, 10, true, 0xFF, ATMEGA48_WAITS, &ATMEGA168_PAGING, 2},
 };
 
 // The row with the largest flash, which has the largest EEPROM too.

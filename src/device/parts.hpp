@@ -68,6 +68,9 @@ struct part_row {
     uint8_t flash_busy;
     std::span<const part_supply_waits> waits;  // highest supply first
     const part_paging* paging;  // nullptr: a byte per write, no fuses
+    // An SCK high phase must last more than this many periods of the chip's
+    // clock; 0 where the datasheet's figure was not to be had.
+    unsigned sck_high_clocks;
 
     constexpr uint16_t flash_size() const { return static_cast<uint16_t>(2u << flash_word_bits); }
     constexpr uint16_t eeprom_size() const { return static_cast<uint16_t>(1u << eeprom_address_bits); }

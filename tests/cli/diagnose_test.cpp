@@ -37,11 +37,9 @@ struct diagnose_test : sim_run_test {
     // The number after "--sck-delay " in the Use line; -1 without the line.
     static int used_delay(const std::string& text)
     {
-        const size_t use = text.find("\n\tUse: lpt1200-sim ");
-        if (use == std::string::npos)
-            return -1;
-        const size_t at = text.find("--sck-delay ", use);
-        return at == std::string::npos || at > text.find('\n', use + 1) ? 0 : std::stoi(text.substr(at + 12));
+        const std::string line = "\n\tUse: lpt1200-sim --part at90s1200 --sck-delay ";
+        const size_t use = text.find(line);
+        return use == std::string::npos ? -1 : std::stoi(text.substr(use + line.size()));
     }
 };
 
@@ -57,10 +55,13 @@ TEST_F(diagnose_test, EachFaultStopsAtTheCheckThatNamesIt)
     const struct {
         const char* what;
         std::vector<std::string> options;
-        std::string failing;  // the failing check's line and the start of its cause; empty: all pass
+        std::string failing;  // the failing check's line and the start of its cause, or a line shown
         std::string last;
     } cases[] = {
-        {"a working setup", {}, "", "\n\tUse: lpt1200-sim 0x378 <command>\n"},
+        {"a working setup", {}, "", "\n\tUse: lpt1200-sim --part at90s1200 --sck-delay 0 0x378 <command>\n"},
+        // On a chip file of its own: the fixture's is an AT90S1200's.
+        {"another part", {"--chip", dir.file("other.chip"), "--chip-part", "at90s2313"}, "\n\tPart ... Ok, AT90S2313 (1E 91 01).\n",
+         "\n\tUse: lpt1200-sim --part at90s2313 --sck-delay 0 0x378 <command>\n"},
         {"no adapter", {"--adapter", "none"},
          "\n\tPort at 0x0378 ... Error.\n\tno port answers there",
          "\n\tThen run again: lpt1200-sim 0x378 diagnose\n"},
@@ -81,11 +82,12 @@ TEST_F(diagnose_test, EachFaultStopsAtTheCheckThatNamesIt)
         SCOPED_TRACE(c.what);
         const bytes before = memories();
         const sim_run r = run({"diagnose"}, c.options);
-        EXPECT_EQ(r.status, c.failing.empty() ? 0 : 1) << r.out;
-        if (c.failing.empty())
+        const bool works = c.last.find("Use:") != std::string::npos;
+        EXPECT_EQ(r.status, works ? 0 : 1) << r.out;
+        if (works) {
             EXPECT_NE(r.out.find("\n\tLink ... Ok, 48 reads came back as sent.\n"), std::string::npos) << r.out;
-        else
-            EXPECT_NE(r.out.find(c.failing), std::string::npos) << r.out;
+        }
+        EXPECT_NE(r.out.find(c.failing), std::string::npos) << r.out;
         EXPECT_TRUE(r.out.ends_with(c.last)) << r.out;
         EXPECT_EQ(memories(), before);
     }
@@ -117,7 +119,7 @@ TEST_F(diagnose_test, TheClockSearchFindsADelayThatReads)
         SCOPED_TRACE(c.clock);
         const sim_run r = run({"diagnose"}, {"--chip-clock", c.clock});
         EXPECT_EQ(r.status, 0) << r.out;
-        EXPECT_NE(r.out.find("\n\tPart ... Ok, at90s1200 (1E 90 01)."), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("\n\tPart ... Ok, AT90S1200 (1E 90 01)."), std::string::npos) << r.out;
         const int use = used_delay(r.out);
         EXPECT_LE(use, 2 * c.readme_delay) << r.out;
         const size_t from = r.out.find("from --sck-delay ");

@@ -38,7 +38,7 @@ TEST_F(diagnose_trapped, EachSetupIsNamedAsOnTheSimulator)
         int status;
         std::string shown;
     } cases[] = {
-        {"working", "", "", 0, "\n\tLink ... Ok, 48 reads came back as sent.\n\n\tUse: lpt1200 " + port + " <command>\n"},
+        {"working", "", "", 0, "\n\tLink ... Ok, 48 reads came back as sent.\n\n\tUse: lpt1200 --part at90s1200 --sck-delay 0 " + port + " <command>\n"},
         {"no chip", "--no-chip", "", 1, "\n\tChip ... Error.\n\tnothing drives MISO (pin 16)"},
         {"no adapter", "", "none", 1, "\n\tPort at 0x" + port.substr(2) + " ... Error.\n\tno port answers there"},
     };
@@ -55,9 +55,10 @@ TEST_F(diagnose_trapped, AWatchCrystalsDelayIsFoundAndReads)
 {
     const child_result r = diagnose("--chip-clock 32768");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    const size_t at = r.out.find("Use: lpt1200 --sck-delay ");
+    const std::string use = "Use: lpt1200 --part at90s1200 --sck-delay ";
+    const size_t at = r.out.find(use);
     ASSERT_NE(at, std::string::npos) << r.out;
-    const int delay = std::stoi(r.out.substr(at + 25));
+    const int delay = std::stoi(r.out.substr(at + use.size()));
     EXPECT_GT(delay, 0);
     EXPECT_LE(delay, 2 * 153);
     trap_setup setup = trap;
