@@ -233,10 +233,16 @@ void range_error()
     run_exit(1);
 }
 
+// program, the command whose status is its result, also says why its words
+// were refused, since its status 2 is every usage error's.
 void syntax_error()
 {
     std::printf("\n\tError: command syntax\n");
-    run_exit(cmd_request.result_status ? RESULT_USAGE : 1);
+    if (!cmd_request.result_status)
+        run_exit(1);
+    report_reason("program takes a flash image and an optional EEPROM image: "
+                  "program FLASH-IMAGE [EEPROM-IMAGE]");
+    run_exit(RESULT_USAGE);
 }
 
 struct command_action {

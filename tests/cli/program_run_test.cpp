@@ -160,7 +160,10 @@ const program_case cases[] = {
     {"a missing image", PROGRAMMED, {}, {"program", "flash.hex", "missing.bin"}, 1,
      {"\n\tError: can't open file \"missing.bin\"\n"}, "missing.bin: No such file or directory",
      UNTOUCHED},
-    {"no image named", PROGRAMMED, {}, {"pr"}, 2, {"\n\tError: command syntax\n"}, "", UNTOUCHED},
+    {"no image named", PROGRAMMED, {}, {"pr"}, 2, {"\n\tError: command syntax\n"},
+     "program takes a flash image and an optional EEPROM image: program FLASH-IMAGE "
+     "[EEPROM-IMAGE]",
+     UNTOUCHED},
 };
 
 // The lines of a run's stderr that say why it failed, without the chip's log.
