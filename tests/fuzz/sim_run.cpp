@@ -5,6 +5,7 @@
 // the words, separated by NUL bytes, up to the first 0xFF byte; every byte
 // after it is an image file, named both "f" and "f.hex" (a raw image, or
 // Intel HEX text, as the run makes of it).
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pc/sim/chip_file.hpp"
@@ -139,6 +141,20 @@ std::vector<std::string> words_of(const uint8_t* data, size_t size)
     return words;
 }
 
+// Whether a line of the chip's log, not a reason line (which may quote the
+// run's own words), holds `text`.
+bool in_log(const std::string& err, const char* text)
+{
+    for (size_t start = 0; start < err.size();) {
+        const size_t end = std::min(err.find('\n', start), err.size());
+        const std::string_view line(err.data() + start, end - start);
+        if (!line.starts_with("lpt1200-sim: ") && line.find(text) != std::string_view::npos)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 [[noreturn]] void finding(const char* what, const child_result& run)
 {
     std::fprintf(stderr, "finding: %s (status %d)\n--- stdout\n%s\n--- stderr\n%s\n", what,
@@ -172,7 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         finding("exit status other than 0, 1 or 2", run);
     if (run.status == 2 && run.err.find("lpt1200-sim: ") == std::string::npos)
         finding("the simulator failed without saying why", run);
-    if (run.err.find("time base still installed") != std::string::npos)
+    if (in_log(run.err, "time base still installed"))
         finding("the time base was left installed", run);
     chip_state after = blank_chip_state();
     std::string error;
