@@ -9,6 +9,15 @@
 
 constexpr uint64_t MS = 1000000;
 
+// Whether a line of the chip's log holds `text`.
+inline bool log_has(const event_log& log, const std::string& text)
+{
+    for (const std::string& line : log.lines())
+        if (line.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
 struct chip_bench {
     chip_state state = blank_chip_state();
     event_log log{nullptr, true};
@@ -30,11 +39,5 @@ struct chip_bench {
     // The next transfer's first rising edge comes `ns` after the last one.
     void next_rise_after(uint64_t ns) { drive.now_ns = drive.last_rise_ns() + ns - drive.low_ns; }
     bool last_carried_out() const { return chip.instructions().back().carried_out; }
-    bool logged(const std::string& text) const
-    {
-        for (const std::string& line : log.lines())
-            if (line.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
+    bool logged(const std::string& text) const { return log_has(log, text); }
 };

@@ -8,11 +8,10 @@
 #include <string>
 
 #include "pc/sim/at90s1200.hpp"
+#include "pc/sim/chip_bench.hpp"
 #include "pc/sim/chip_driver.hpp"
 
 namespace {
-
-constexpr uint64_t MS = 1000000;
 
 // An ATtiny85 as shipped, on 1 MHz: SCK phases of 3 us.
 struct paged_chip {
@@ -28,13 +27,7 @@ struct paged_chip {
     }
     uint8_t read(const frame4& tx) { return drive.transfer(tx)[3]; }
     bool last_carried_out() const { return chip.instructions().back().carried_out; }
-    bool logged(const std::string& text) const
-    {
-        for (const std::string& line : log.lines())
-            if (line.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
+    bool logged(const std::string& text) const { return log_has(log, text); }
 };
 
 struct chip_paged_test : ::testing::Test {
