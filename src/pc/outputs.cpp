@@ -160,6 +160,14 @@ void output_forbid(int fd, const char* what)
         own_files.push_back({st.st_dev, st.st_ino, what});
 }
 
+void output_release(int fd)
+{
+    struct stat st = {};
+    if (fstat(fd, &st) != 0)
+        return;
+    std::erase_if(own_files, [&](const own_file& file) { return file.dev == st.st_dev && file.ino == st.st_ino; });
+}
+
 int output_open_whole(const char* name, output_file& out, std::string& reason)
 {
     output_close(out);

@@ -24,6 +24,9 @@ struct output_file {
 // device and inode, whatever name or link leads there. `what` names it in
 // the refusal ("this run's chip file").
 void output_forbid(int fd, const char* what);
+// The file open as `fd` is about to be closed: once closed, its inode may be
+// handed to a new file, which must not be taken for it.
+void output_release(int fd);
 
 // 0: `out` is ready for output_write_whole. 1: `reason` says why `name`
 // cannot take the output, and nothing was changed.

@@ -52,8 +52,10 @@ int write_holding_signals(int fd, std::span<const uint8_t> data)
 
 vcd_trace::~vcd_trace()
 {
-    if (fd >= 0)
+    if (fd >= 0) {
+        output_release(fd);
         close(fd);
+    }
 }
 
 // Opened before the chip is touched: a trace that cannot be written ends the
@@ -145,6 +147,7 @@ int vcd_trace::finish(uint64_t time_ns, std::string& error)
     if (time_ns != last_time_ns)
         put_time(time_ns);
     flush();
+    output_release(fd);
     if (close(fd) != 0 && write_error == 0)
         write_error = errno;
     fd = -1;

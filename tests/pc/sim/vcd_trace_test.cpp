@@ -110,4 +110,29 @@ TEST(vcd_trace_open, WriteErrorIsReportedAtTheEnd)
     EXPECT_NE(error.find("/dev/full"), std::string::npos) << error;
 }
 
+// One process may trace several runs (the benchmarks, the tests): a trace
+// that is finished or dropped no longer holds its file, which the next one
+// reopens on the same inode, while one still open keeps it from every other.
+TEST(vcd_trace_open, ClosedTraceNoLongerHoldsItsFile)
+{
+    temp_dir dir;
+    const std::string path = dir.file("trace.vcd");
+    std::string error;
+    {
+        vcd_trace first;
+        ASSERT_EQ(first.open(path, error), 0) << error;
+        vcd_trace same;
+        EXPECT_EQ(same.open(path, error), 1);
+        EXPECT_NE(error.find("this run's trace file"), std::string::npos) << error;
+        first.start(0);
+        ASSERT_EQ(first.finish(0, error), 0) << error;
+    }
+    {
+        vcd_trace dropped;
+        ASSERT_EQ(dropped.open(path, error), 0) << error;
+    }
+    vcd_trace last;
+    EXPECT_EQ(last.open(path, error), 0) << error;
+}
+
 }  // namespace
