@@ -106,13 +106,33 @@ bool write_serial(uint64_t number)
 struct chip_serial_record {
     uint64_t number = 0;
     bool tried = false;  // written, or had a try at
+    const std::string* counter = nullptr;  // empty: none is kept
+    int lock = -1;       // the log's lock, held from the number's read to the chip's records
+    bool lost = false;   // the counter could not be read: the batch stops
 };
 chip_serial_record chip_serial;
+
+// Read afresh under the log's lock: another run that shares the log (the
+// batch's other ports) may have used numbers since.
+bool take_number()
+{
+    if (chip_serial.counter->empty())
+        return true;
+    std::string error;
+    if (batch_log_lock(batch_options.log, chip_serial.lock, error) &&
+        batch_counter_read(*chip_serial.counter, batch_options.serial.start, chip_serial.number, error))
+        return true;
+    chip_serial.lost = true;
+    report_reason(error + "; the batch stops");
+    return false;
+}
 
 bool serial_step()
 {
     if (!batch_options.serial.given)
         return true;
+    if (!take_number())
+        return false;
     chip_serial.tried = true;
     return write_serial(chip_serial.number);
 }
@@ -179,8 +199,9 @@ bool one_chip(batch_state& state, std::span<const uint8_t> signature)
     batch_lights_show(LIGHTS_DARK);
     const timestamp start = tb_now();
     (void)report_failure_take();
-    chip_serial = {state.next_serial, false};
+    chip_serial = {state.next_serial, false, &state.counter};
     const int programmed = program_chip(serial_step);
+    state.next_serial = chip_serial.number;
     const int status = std::max(programmed, session_command_status());
     const fuse_plan written = status == 0 ? program_fuse_plan() : fuse_plan{};
     const std::optional<uint64_t> serial =
@@ -197,7 +218,8 @@ bool one_chip(batch_state& state, std::span<const uint8_t> signature)
     state.good += passed ? 1 : 0;
     if (used)
         state.next_serial += batch_options.serial.step;
-    const bool kept = keep_records(state, record, used);
+    const bool kept = keep_records(state, record, used) && !chip_serial.lost;
+    batch_log_unlock(chip_serial.lock);
     batch_lights_show(passed && kept ? LIGHT_PASS : LIGHT_FAIL);
     return kept;
 }

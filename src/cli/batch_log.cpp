@@ -6,8 +6,12 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <nlohmann/json.hpp>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include "pc/interrupt.hpp"
 #include "pc/text.hpp"
 
 namespace {
@@ -62,18 +66,34 @@ bool write_all(std::FILE* file, const std::string& text)
     return std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
 }
 
+// One write for the whole line, so that the lines of runs that share the
+// log never interleave; a short write is a failed one.
+bool write_line(int fd, const std::string& text)
+{
+    ssize_t n = 0;
+    do
+        n = write(fd, text.data(), text.size());
+    while (n < 0 && errno == EINTR);
+    return n == static_cast<ssize_t>(text.size());
+}
+
+int open_log(const std::string& path)
+{
+    return open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+}
+
 }  // namespace
 
 bool batch_log_append(const std::string& path, const batch_record& record, std::string& error)
 {
-    std::FILE* file = std::fopen(path.c_str(), "a");
-    if (file == nullptr) {
+    const int fd = open_log(path);
+    if (fd < 0) {
         error = path + ": " + std::strerror(errno);
         return false;
     }
     const std::string text = line_of(record).dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
-    const bool written = write_all(file, text);
-    const bool closed = std::fclose(file) == 0;
+    const bool written = write_line(fd, text);
+    const bool closed = close(fd) == 0;
     if (written && closed)
         return true;
     error = path + ": the chip's line could not be written";
@@ -112,4 +132,31 @@ bool batch_counter_write(const std::string& path, uint64_t next, std::string& er
     error = path + ": the next serial number " + std::to_string(next) + " could not be kept: " +
             std::strerror(errno);
     return false;
+}
+
+bool batch_log_lock(const std::string& path, int& fd, std::string& error)
+{
+    fd = open_log(path);
+    if (fd < 0) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    while (flock(fd, LOCK_EX) != 0) {
+        // A Ctrl-C while another run holds it ends this run now.
+        if (errno == EINTR) {
+            interrupt_poll();
+            continue;
+        }
+        error = path + ": it cannot be locked for the serial number: " + std::strerror(errno);
+        batch_log_unlock(fd);
+        return false;
+    }
+    return true;
+}
+
+void batch_log_unlock(int& fd)
+{
+    if (fd >= 0)
+        close(fd);
+    fd = -1;
 }

@@ -1,6 +1,8 @@
 // The batch command's records: the log, one JSON object a line per chip,
 // appended and flushed as each chip ends, and the counter file beside it
-// that holds the next serial number, replaced whole after each good chip.
+// that holds the next serial number, replaced whole after each good chip,
+// both under a lock on the log while a chip holds its number, so that
+// several runs (the ports of one batch) may share them.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +29,15 @@ struct batch_record {
 // The log's line for `record`, appended to `path` and flushed; false with
 // `error` when it cannot be.
 bool batch_log_append(const std::string& path, const batch_record& record, std::string& error);
+
+// The log at `path` locked (flock) for this process, from the moment a chip's
+// serial number is read from the counter until its line and the counter are
+// written: runs that share the log hand out the numbers in the order their
+// chips reach them. False with `error` when it cannot be; a signal while it
+// waits ends the run.
+bool batch_log_lock(const std::string& path, int& fd, std::string& error);
+// The lock let go; `fd` -1 after, as it may be before.
+void batch_log_unlock(int& fd);
 
 // FILE.serial for the log FILE.
 std::string batch_counter_path(const std::string& log);

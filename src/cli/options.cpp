@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/batch_options.hpp"
+#include "cli/batch_ports.hpp"
 #include "cli/cable_options.hpp"
 #include "cli/command_table.hpp"
 #include "cli/port_select.hpp"
@@ -169,6 +170,11 @@ constexpr option_row shared_rows[] = {
      option_fuses},
     {"--lock", "VALUE", "program: write this lock byte last, over the file's", option_lock},
     {"--count", "N", "batch: stop after N good chips (default: only Ctrl-C stops)", option_count},
+    {"--ports", "P,P...",
+     "batch: on these ports at once instead of the port word, each 1 to 4\n"
+     "(LPT1 to LPT4) or an address 0x<hex>: a worker each, its lines\n"
+     "prefixed by its port, --count on each, the --batch-log shared",
+     option_ports},
     {"--batch-log", "FILE",
      "batch: append a JSON line per chip to FILE; FILE.serial keeps the\n"
      "next serial number",

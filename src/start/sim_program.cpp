@@ -18,6 +18,7 @@
 #include "pc/interrupt.hpp"
 #include "pc/pc_driver.hpp"
 #include "start/program_start.hpp"
+#include "start/sim_ports.hpp"
 #include "pc/sim/chip_file.hpp"
 #include "pc/sim/chip_session.hpp"
 #include "pc/sim/event_log.hpp"
@@ -146,6 +147,8 @@ void sim_program(int argc, char** argv, void (*adjust)(sim_options&))
     const int first = run.options.first_word;
     options_lists(first < argc ? argv[first] : nullptr);
     cable_use(*shared_options.cable);
+    run.words = program_words(argc, argv, run.options.first_word);
+    sim_ports_split(argc, argv, run.options, run.words, exit_with);
     load_chip();
     load_sequence();
     open_trace();
@@ -155,7 +158,6 @@ void sim_program(int argc, char** argv, void (*adjust)(sim_options&))
     run.driver = std::make_unique<pc_driver<sim_pc>>(*run.pc);
     driver_install(run.driver.get());
     exit_register(finish_at_exit);
-    run.words = program_words(argc, argv, run.options.first_word);
     program_start("--bios sets the simulated table", run.words);
 }
 
