@@ -5,6 +5,7 @@
 // and then runs the programmer; or, told to go through that driver
 // (--port-device /dev/parportN), opens and claims its device with the
 // user's own rights. A run that needs no port acquires nothing.
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "cli/batch_ports.hpp"
+#include "cli/batch_workers.hpp"
 #include "cli/cable_options.hpp"
 #include "cli/cable_search.hpp"
 #include "cli/diagnose.hpp"
@@ -49,6 +52,9 @@ struct launch {
     std::string trace_path;     // empty: no trace
     std::unique_ptr<port_trace> trace;
     std::vector<char*> words;
+    int argc = 0;
+    char** argv = nullptr;
+    int first_word = 1;  // in argv: the programmer's first word
 };
 
 // Lives until the exit handlers have run: they were registered after it.
@@ -123,6 +129,9 @@ void parse_launch(int argc, char** argv)
     options_lists(first < argc ? argv[first] : nullptr);
     cable_use(*shared_options.cable);
     run.words = program_words(argc, argv, first);
+    run.argc = argc;
+    run.argv = argv;
+    run.first_word = first;
     // Before any port is asked for: such a run would read the option as a
     // file name or a number.
     if (option_among_words(static_cast<int>(run.words.size()) - 1, run.words.data()))
@@ -257,6 +266,32 @@ void drop_privileges()
         exit_with(message, 1);
 }
 
+// batch --ports: from here on this process is one port's worker, its words
+// naming its port; the parent, which drives no port, gives up its
+// privileges and waits for the workers.
+void split_into_workers()
+{
+    if (batch_ports_value.empty())
+        return;
+    if (run.named_device)
+        exit_with("--ports: --port-device names the device of one port", 2);
+    const std::array<uint16_t, 4> table = {port_table_entry(1), port_table_entry(2), port_table_entry(3),
+                                           port_table_entry(4)};
+    std::vector<batch_port> ports;
+    std::string error;
+    if (batch_ports_check(table, run.argc, run.argv, run.first_word, ports, error) != 0)
+        exit_with(error, 2);
+    const int index = batch_workers_start(ports, error);
+    if (index == BATCH_PARENT) {
+        drop_privileges();
+        batch_workers_finish("lpt1200", error);
+    }
+    const batch_port& port = ports[static_cast<size_t>(index)];
+    run.words = batch_port_words(port, run.argc, run.argv, run.first_word);
+    if (!run.trace_path.empty())
+        run.trace_path = batch_port_file(run.trace_path, port);
+}
+
 }  // namespace
 
 // The port and the kernel's device for it are taken while privileges are
@@ -271,6 +306,7 @@ int main(int argc, char** argv)
     parse_launch(argc, argv);
     pc = std::make_unique<linux_pc>(lpt_table_read(run.access.root));
     driver_install(pc.get());
+    split_into_workers();
     const uint16_t base = port_of_run(static_cast<int>(run.words.size()) - 1, run.words.data());
     if (base != 0)
         refuse_unsafe_port(base);

@@ -159,7 +159,9 @@ void install_handler()
     sigaction(SIGSEGV, &action, &run->previous);
 }
 
-trap_ports& started()
+// `first` and `count`: the ports asked for first, which choose the
+// process's own of a list of bases.
+trap_ports& started(unsigned long first = 0, unsigned long count = 0)
 {
     if (run != nullptr)
         return *run->ports;
@@ -167,6 +169,7 @@ trap_ports& started()
     std::string error;
     if (trap_config_parse(trap_environment_read(), run->config, error) != 0)
         exit_with(error);
+    trap_config_choose(run->config, first, count);
     run->state = blank_chip_state(*run->config.models.chip_part);
     open_chip();
     load_sequence();
@@ -204,7 +207,7 @@ int result(int error)
 extern "C" [[gnu::visibility("default")]] int ioperm(unsigned long from, unsigned long num,
                                                        int turn_on) __THROW
 {
-    return result(started().permit(from, num, turn_on != 0));
+    return result(started(from, num).permit(from, num, turn_on != 0));
 }
 
 extern "C" [[gnu::visibility("default")]] int iopl(int level) __THROW

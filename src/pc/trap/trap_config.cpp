@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "cli/command_table.hpp"
 #include "pc/sim/chip_file.hpp"
 #include "pc/status.hpp"
+#include "pc/text.hpp"
 #include "start/sim_options.hpp"
 
 namespace {
@@ -89,11 +91,8 @@ int check_fault_words(const std::vector<std::string>& words, std::string& error)
     return 0;
 }
 
-int parse_base(const char* value, sim_config& models, std::string& error)
+int parse_one_base(const std::string& value, sim_config& models, std::string& error)
 {
-    models.adapter_base = DEFAULT_BASE;
-    if (value == nullptr)
-        return 0;
     sim_options parsed;
     if (parse_as_options({"--adapter", value}, parsed, error) != 0)
         return variable_failed(error, "LPT1200_TRAP_BASE", error);
@@ -102,6 +101,35 @@ int parse_base(const char* value, sim_config& models, std::string& error)
     if (parsed.config.adapter_base != 0)
         models.adapter_base = parsed.config.adapter_base;
     return 0;
+}
+
+// A list is of addresses alone: each of its processes has an adapter.
+int parse_base(const char* value, trap_config& config, std::string& error)
+{
+    config.models.adapter_base = DEFAULT_BASE;
+    if (value == nullptr)
+        return 0;
+    const std::string text = value;
+    if (text.find(',') == std::string::npos)
+        return parse_one_base(text, config.models, error);
+    size_t start = 0;
+    for (size_t comma = 0; comma != std::string::npos; start = comma + 1) {
+        comma = text.find(',', start);
+        if (parse_one_base(text.substr(start, comma - start), config.models, error) != 0)
+            return 1;
+        if (!config.models.adapter)
+            return variable_failed(error, "LPT1200_TRAP_BASE", "a list of bases holds none");
+        config.bases.push_back(config.models.adapter_base);
+    }
+    config.models.adapter_base = config.bases.front();
+    return 0;
+}
+
+std::string own_file(const std::string& path, uint16_t base)
+{
+    std::string suffix = hex_text(base, 3);
+    lower_case(suffix.data());
+    return path.empty() ? path : path + ".0x" + suffix;
 }
 
 int parse_faults(const char* value, trap_config& config, std::string& error)
@@ -149,7 +177,7 @@ trap_environment trap_environment_read()
 int trap_config_parse(const trap_environment& env, trap_config& config, std::string& error)
 {
     config = trap_config{};
-    if (parse_base(env.base, config.models, error) != 0 ||
+    if (parse_base(env.base, config, error) != 0 ||
         parse_faults(env.fault, config, error) != 0 ||
         parse_file(env.chip, "LPT1200_TRAP_CHIP", config.chip_path, error) != 0 ||
         parse_file(env.log, "LPT1200_TRAP_LOG", config.log_path, error) != 0)
@@ -158,4 +186,25 @@ int trap_config_parse(const trap_environment& env, trap_config& config, std::str
     if (config.chip_default)
         config.chip_path = chip_file_default_path();
     return 0;
+}
+
+void trap_config_choose(trap_config& config, unsigned long first, unsigned long count)
+{
+    if (config.bases.size() < 2)
+        return;
+    size_t index = 0;
+    for (size_t i = 0; i < config.bases.size(); ++i)
+        if (config.bases[i] >= first && config.bases[i] - first < count) {
+            index = i;
+            break;
+        }
+    const uint16_t base = config.bases[index];
+    config.models.adapter_base = base;
+    config.chip_path = own_file(config.chip_path, base);
+    config.log_path = own_file(config.log_path, base);
+    std::vector<sequence_chip> own;
+    for (size_t i = index; i < config.sequence.chips.size(); i += config.bases.size())
+        own.push_back(config.sequence.chips[i]);
+    config.sequence.chips = own;
+    config.bases.clear();
 }
