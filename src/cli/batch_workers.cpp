@@ -146,8 +146,13 @@ void install_pass_on()
     struct sigaction action = {};
     action.sa_handler = pass_on;
     sigemptyset(&action.sa_mask);
-    for (int number : PASSED_ON)
-        sigaction(number, &action, nullptr);
+    for (int number : PASSED_ON) {
+        // Ignored when the program started (a shell's background job): the
+        // workers ignore it too, as a run on one port would.
+        struct sigaction current = {};
+        if (sigaction(number, nullptr, &current) == 0 && current.sa_handler != SIG_IGN)
+            sigaction(number, &action, nullptr);
+    }
     // A reader of ours that went away costs its lines, not the workers' run.
     signal(SIGPIPE, SIG_IGN);
 }
