@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "pc/sim/chip_file.hpp"
 #include "pc/trap/trap_config.hpp"
@@ -130,6 +131,46 @@ TEST(trap_config, bad_values_are_refused_naming_the_variable)
         EXPECT_EQ(trap_config_parse({c.base, c.chip, c.log, c.fault}, config, error), 1);
         EXPECT_EQ(error, c.error);
     }
+}
+
+// Each worker of a batch on several ports asks for its own port first: it
+// gets that base's adapter, chip file and log, and its share of the sequence.
+TEST(trap_config, a_list_of_bases_gives_each_process_the_one_it_asks_for)
+{
+    trap_environment env;
+    env.base = "0x278,0x3BC";
+    env.chip = "port.chip";
+    env.log = "events.log";
+    env.fault = "--chip-sequence a.chip --chip-sequence b.chip --chip-sequence c.chip";
+    const struct {
+        unsigned long first;
+        uint16_t base;
+        const char* suffix;
+        std::vector<std::string> chips;
+    } cases[] = {
+        {0x3BC, 0x3BC, ".0x3bc", {"b.chip"}},
+        {0x278, 0x278, ".0x278", {"a.chip", "c.chip"}},
+        {0x100, 0x278, ".0x278", {"a.chip", "c.chip"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        trap_config config;
+        std::string error;
+        ASSERT_EQ(trap_config_parse(env, config, error), 0) << error;
+        trap_config_choose(config, c.first, 3);
+        EXPECT_EQ(config.models.adapter_base, c.base);
+        EXPECT_EQ(config.chip_path, std::string("port.chip") + c.suffix);
+        EXPECT_EQ(config.log_path, std::string("events.log") + c.suffix);
+        std::vector<std::string> chips;
+        for (const sequence_chip& chip : config.sequence.chips)
+            chips.push_back(chip.path);
+        EXPECT_EQ(chips, c.chips);
+    }
+    env.base = "0x278,none";
+    trap_config config;
+    std::string error;
+    EXPECT_EQ(trap_config_parse(env, config, error), 1);
+    EXPECT_EQ(error, "LPT1200_TRAP_BASE: a list of bases holds none");
 }
 
 }  // namespace
