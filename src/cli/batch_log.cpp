@@ -11,7 +11,6 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "pc/interrupt.hpp"
 #include "pc/text.hpp"
 
 namespace {
@@ -142,11 +141,10 @@ bool batch_log_lock(const std::string& path, int& fd, std::string& error)
         return false;
     }
     while (flock(fd, LOCK_EX) != 0) {
-        // A Ctrl-C while another run holds it ends this run now.
-        if (errno == EINTR) {
-            interrupt_poll();
+        // A Ctrl-C while another run holds it (for a chip's last steps
+        // alone) ends this run at its next port access.
+        if (errno == EINTR)
             continue;
-        }
         error = path + ": it cannot be locked for the serial number: " + std::strerror(errno);
         batch_log_unlock(fd);
         return false;

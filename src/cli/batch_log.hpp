@@ -33,8 +33,7 @@ bool batch_log_append(const std::string& path, const batch_record& record, std::
 // The log at `path` locked (flock) for this process, from the moment a chip's
 // serial number is read from the counter until its line and the counter are
 // written: runs that share the log hand out the numbers in the order their
-// chips reach them. False with `error` when it cannot be; a signal while it
-// waits ends the run.
+// chips reach them. False with `error` when it cannot be.
 bool batch_log_lock(const std::string& path, int& fd, std::string& error);
 // The lock let go; `fd` -1 after, as it may be before.
 void batch_log_unlock(int& fd);

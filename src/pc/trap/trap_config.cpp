@@ -3,10 +3,10 @@
 // both are read by the simulator's own parser and say what it says.
 #include "pc/trap/trap_config.hpp"
 
+#include <cctype>
 #include <cstdlib>
 #include <vector>
 
-#include "cli/command_table.hpp"
 #include "pc/sim/chip_file.hpp"
 #include "pc/status.hpp"
 #include "pc/text.hpp"
@@ -128,7 +128,8 @@ int parse_base(const char* value, trap_config& config, std::string& error)
 std::string own_file(const std::string& path, uint16_t base)
 {
     std::string suffix = hex_text(base, 3);
-    lower_case(suffix.data());
+    for (char& c : suffix)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return path.empty() ? path : path + ".0x" + suffix;
 }
 
