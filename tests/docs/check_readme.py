@@ -55,8 +55,9 @@ def clean_environment(scratch):
     return env
 
 
-# A line of the chip's log: its virtual time, then what happened.
-LOG_LINE = r"^ *[0-9]+\.[0-9]{6} ms  "
+# A line of the chip's log: its virtual time, then what happened; in a batch
+# on several ports, its port in front ("LPT2: ").
+LOG_LINE = r"^([0-9A-Za-z]+: )? *[0-9]+\.[0-9]{6} ms  "
 
 WRAPPER = """#!/bin/bash
 err=$(mktemp)

@@ -1,6 +1,7 @@
 // Fuzz target: the number syntax, the lower-casing of the words, the port
-// word, the place of the command word and the command lookup, each checked
-// against a plain model of its rules. Input: words separated by NUL bytes.
+// word, batch's list of ports (--ports), the place of the command word and
+// the command lookup, each checked against a plain model of its rules.
+// Input: words separated by NUL bytes.
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/batch_ports.hpp"
 #include "cli/command_table.hpp"
 #include "cli/port_select.hpp"
 #include "pc/pc_machine.hpp"
@@ -206,6 +208,49 @@ void check_port_word(const std::string& word)
         finding("port_for_word chose another port", word);
 }
 
+// An item of --ports: 1 to 4, or 0x and hex digits (any case) for an
+// address from 1 to 0xFFFF.
+bool model_port_item(std::string item)
+{
+    if (item.size() == 1 && item[0] >= '1' && item[0] <= '4')
+        return true;
+    for (char& c : item)
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    if (item.size() < 3 || item.compare(0, 2, "0x") != 0)
+        return false;
+    for (size_t i = 2; i < item.size(); ++i)
+        if (model_digit(static_cast<unsigned char>(item[i])) >= 16)
+            return false;
+    const int32_t value = model_number(item);
+    return value > 0 && value <= 0xFFFF;
+}
+
+// At most BATCH_MOST_PORTS items between commas, each a port.
+bool model_port_list(const std::string& value)
+{
+    size_t items = 1;
+    size_t start = 0;
+    for (size_t comma = value.find(','); ; comma = value.find(',', start)) {
+        if (!model_port_item(value.substr(start, comma == std::string::npos ? comma : comma - start)))
+            return false;
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+        ++items;
+    }
+    return items <= BATCH_MOST_PORTS;
+}
+
+void check_port_list(const std::string& word)
+{
+    std::string error;
+    const bool taken = option_ports(word, error) == 0;
+    if (taken != model_port_list(word))
+        finding(taken ? "--ports took a list that is none" : "--ports refused a list of ports", word);
+    if (!taken && error.rfind("--ports: ", 0) != 0)
+        finding("--ports refused without naming itself", word);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -230,6 +275,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     argv.push_back(nullptr);
 
     check_port_word(lowered[0]);
+    check_port_list(words[0]);
     const int index = command_word_index(argv.data());
     const char first = lowered[0].empty() ? '\0' : lowered[0][0];
     if (index != ((first >= '0' && first <= '9') || first == '*' ? 2 : 1))
