@@ -124,8 +124,14 @@ void relay_until_all_end()
                 }
         if (open.empty())
             return;
-        if (poll(open.data(), open.size(), -1) < 0)
-            continue;  // a signal, passed on already
+        if (poll(open.data(), open.size(), -1) < 0) {
+            if (errno == EINTR)
+                continue;  // a signal, passed on already
+            // Nothing more can be handed on: the workers' next lines end them.
+            for (const pollfd& each : open)
+                close(each.fd);
+            return;
+        }
         for (size_t k = 0; k < open.size(); ++k)
             if (open[k].revents != 0)
                 relay(workers[whose[k].first], whose[k].second);
@@ -157,25 +163,27 @@ void install_pass_on()
     signal(SIGPIPE, SIG_IGN);
 }
 
-int fork_one(const batch_port& port, std::string& error)
+enum fork_result { FORK_PARENT, FORK_WORKER, FORK_FAILED };
+
+fork_result fork_one(const batch_port& port, std::string& error)
 {
     int out[2];
     int err[2];
     if (pipe(out) != 0 || pipe(err) != 0) {
         error = std::string("no pipe for the worker on ") + port.label + ": " + std::strerror(errno);
-        return 1;
+        return FORK_FAILED;
     }
     const pid_t pid = fork();
     if (pid < 0) {
         error = std::string("no worker for ") + port.label + ": " + std::strerror(errno);
-        return 1;
+        return FORK_FAILED;
     }
     if (pid == 0) {
         dup2(out[1], STDOUT_FILENO);
         dup2(err[1], STDERR_FILENO);
         for (int fd : {out[0], out[1], err[0], err[1]})
             close(fd);
-        return 0;
+        return FORK_WORKER;
     }
     close(out[1]);
     close(err[1]);
@@ -187,7 +195,7 @@ int fork_one(const batch_port& port, std::string& error)
     workers.push_back(w);
     worker_pids[worker_count] = pid;
     worker_count = worker_count + 1;
-    return 0;
+    return FORK_PARENT;
 }
 
 }  // namespace
@@ -199,12 +207,12 @@ int batch_workers_start(const std::vector<batch_port>& ports, std::string& error
     const sigset_t blocked = passed_on_set();
     sigprocmask(SIG_BLOCK, &blocked, &saved_mask);
     for (size_t i = 0; i < ports.size() && i < BATCH_MOST_PORTS; ++i) {
-        const size_t before = workers.size();
-        if (fork_one(ports[i], error) != 0) {
+        const fork_result forked = fork_one(ports[i], error);
+        if (forked == FORK_FAILED) {
             start_failed = true;
             break;
         }
-        if (workers.size() == before) {
+        if (forked == FORK_WORKER) {
             become_worker(i);
             return static_cast<int>(i);
         }
