@@ -66,6 +66,7 @@ public:
 
     void port_out(uint16_t address, uint8_t value) override;
     uint8_t port_in(uint16_t address) override;
+    uint8_t port_in_repeat(uint16_t address, unsigned count) override;
 
     uint64_t now_ns() const;
     // Port accesses so far, skipped readings of a wait included.
@@ -80,6 +81,9 @@ public:
     void end_of_run();
 
 private:
+    // Out of line, so that the step over a run of reads saves no registers.
+    [[gnu::noinline]] uint8_t read_each(uint16_t address, unsigned count);
+
     struct impl;
     std::unique_ptr<impl> self;
 };
