@@ -282,7 +282,7 @@ uint8_t sim_pc::port_in_repeat(uint16_t address, unsigned count)
 {
     impl& s = *self;
     const uint64_t last_ns = s.now_ns + uint64_t{count - 1} * s.config.io_time_ns;
-    if (count == 0 || last_ns >= s.event_ns || !s.port || !s.port->decodes(address))
+    if (count == 0 || !s.config.fast_forward || last_ns >= s.event_ns || !s.port || !s.port->decodes(address))
         return read_each(address, count);
     s.now_ns = last_ns + s.config.io_time_ns;
     return s.port->read(address);
