@@ -277,9 +277,11 @@ uint8_t sim_pc::port_in(uint16_t address)
 }
 
 // Where the run's last read begins before anything falls due, none of them
-// meets an event; else they go read by read.
+// meets an event; else they go read by read. A run of one is a read.
 uint8_t sim_pc::port_in_repeat(uint16_t address, unsigned count)
 {
+    if (count == 1)
+        return port_in(address);
     impl& s = *self;
     const uint64_t last_ns = s.now_ns + uint64_t{count - 1} * s.config.io_time_ns;
     if (count == 0 || !s.config.fast_forward || last_ns >= s.event_ns || !s.port || !s.port->decodes(address))
