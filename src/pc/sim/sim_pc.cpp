@@ -8,11 +8,11 @@
 // low byte, read its high byte) the 8254's own, a register of the parallel
 // port straight to the port, and a run of reads of one such register in one
 // step: its pins show what the lines carry, which only a write changes.
-// Every other access, and these in any other case, goes the general way. Within a wait (the program's wait_left says
-// how far it still goes) the clock moves over the readings that cannot end
-// it, in whole readings of three accesses, up to what falls due next, as the
-// next reading begins: every access, timestamp, period end and retry stays
-// where it was.
+// Every other access, and these in any other case, goes the general way.
+// Within a wait (the program's wait_left says how far it still goes) the
+// clock moves over the readings that cannot end it, in whole readings of
+// three accesses, up to what falls due next, as the next reading begins:
+// every access, timestamp, period end and retry stays where it was.
 #include "pc/sim/sim_pc.hpp"
 
 #include <algorithm>
@@ -284,7 +284,8 @@ uint8_t sim_pc::port_in_repeat(uint16_t address, unsigned count)
         return port_in(address);
     impl& s = *self;
     const uint64_t last_ns = s.now_ns + uint64_t{count - 1} * s.config.io_time_ns;
-    if (count == 0 || !s.config.fast_forward || last_ns >= s.event_ns || !s.port || !s.port->decodes(address))
+    if (count == 0 || !s.config.fast_forward || last_ns >= s.event_ns || !s.port ||
+        !s.port->decodes(address))
         return read_each(address, count);
     s.now_ns = last_ns + s.config.io_time_ns;
     return s.port->read(address);
