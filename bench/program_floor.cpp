@@ -68,10 +68,12 @@ floor_cost program_floor(const program_shape& shape, uint64_t io_time_ns)
     c.bit_accesses = accesses_per_bit(shape, io_time_ns);
     c.cost.accesses += CTRL_LINES;  // SCK low
     c.enable(shape);
-    c.instructions(1);
-    c.waits(1, shape.erase_us);
-    if (shape.byte_part)
-        c.enable(shape);
+    if (shape.erase) {
+        c.instructions(1);
+        c.waits(1, shape.erase_us);
+        if (shape.byte_part)
+            c.enable(shape);
+    }
     c.memory(shape.flash);
     c.memory(shape.eeprom);
     c.cost.accesses += DATA_LINES + CTRL_LINES + DATA_LINES;  // RESET high, the lines, the rest

@@ -1,4 +1,5 @@
-// The least time a program run can take, as the parts' datasheets give
+// The least time a program run can take (or a run that writes or reads a
+// memory and erases nothing), as the parts' datasheets give
 // their serial programming algorithm: entry (SCK low, a RESET pulse, 20 ms
 // with RESET low, Programming Enable), Chip Erase and its cycle (on a byte
 // part the RESET pulse and entry again that end it), each byte's or page's
@@ -28,6 +29,7 @@ struct program_shape {
     uint64_t erase_us;
     program_memory flash;
     program_memory eeprom;
+    bool erase = true;  // false: a run that only writes or reads, with no Chip Erase
 };
 
 // The port accesses one bit takes at `io_time_ns` an access: MOSI set with

@@ -44,6 +44,12 @@ const program_memory MEGA_FLASH = {MEGA_FLASH_BYTES, MEGA_FLASH_BYTES / MEGA_PAG
                                    FLASH_PAGE_US};
 const program_memory BLINK_PAGE = {BLINK_BYTES, 1, BLINK_BYTES, FLASH_PAGE_US};
 
+program_shape with_no_erase(program_shape shape)
+{
+    shape.erase = false;
+    return shape;
+}
+
 std::vector<char> random_bytes(unsigned size)
 {
     // A fixed linear congruential sequence, its bytes folded below 0xFF.
@@ -87,6 +93,11 @@ const program_bench_run PROGRAM_MEGA_EEPROM = {
     {"program", "blink.hex", "random-eeprom-1k.bin"},
     with(PAGED, BLINK_PAGE,
          {MEGA_EEPROM_BYTES, MEGA_EEPROM_BYTES / EEPROM_PAGE_BYTES, MEGA_EEPROM_BYTES, EEPROM_PAGE_US})};
+
+const program_bench_run MEGA_WF = {"m328p wf 32 KiB", {"wf", "random-32k.bin"},
+                                   with_no_erase(with(PAGED, {MEGA_FLASH_BYTES, MEGA_FLASH.pages, 0, FLASH_PAGE_US}))};
+const program_bench_run MEGA_RF = {"m328p rf 32 KiB", {"rf", "back-32k.bin"},
+                                   with_no_erase(with(PAGED, {0, 0, MEGA_FLASH_BYTES, 0}))};
 
 bool program_images_write(const std::string& dir)
 {

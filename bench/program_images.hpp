@@ -25,6 +25,9 @@ extern const program_bench_run PROGRAM_MEGA_1MHZ;
 extern const program_bench_run PROGRAM_MEGA_8MHZ;
 extern const program_bench_run PROGRAM_TINY_BLINK;
 extern const program_bench_run PROGRAM_MEGA_EEPROM;
+// wf of the 32 KiB image on an erased ATmega328P as shipped, and rf of it back.
+extern const program_bench_run MEGA_WF;
+extern const program_bench_run MEGA_RF;
 
 // Writes the images into `dir`; false when the example cannot be read.
 bool program_images_write(const std::string& dir);

@@ -26,6 +26,9 @@ constexpr double RATIO_GOAL = 1.001;
 constexpr double WF_SPEED_GOAL = 500.0;
 constexpr double WF_TRACE_SPEED_GOAL = 350.0;
 constexpr double RF_SPEED_GOAL = 150.0;
+// The ATmega328P's 32 KiB: wf and program at the AT90S1200's wf speed.
+constexpr double MEGA_WRITE_SPEED_GOAL = WF_SPEED_GOAL;
+constexpr double MEGA_RF_SPEED_GOAL = 300.0;
 constexpr double LIST_WALL_GOAL_MS = 1.5;
 constexpr double MEMORY_GOAL_KIB = 8 * 1024;
 constexpr double PROGRAM_BLINK_GOAL_MS = 250;
@@ -101,6 +104,9 @@ const std::vector<bench_command> commands = {
     // As they ship, on their 8 MHz oscillator divided by 8; the second
     // ATmega328P with CKDIV8 unprogrammed.
     part_row(PROGRAM_MEGA_1MHZ, "atmega328p", "chip-m328p", "3"),
+    // wf and rf at the default --sck-delay, as a user runs them.
+    part_row(MEGA_RF, "atmega328p", "chip-m328p", ""),
+    part_row(MEGA_WF, "atmega328p", "chip-m328p-wf", "", {"erase"}),
     part_row(PROGRAM_MEGA_8MHZ, "atmega328p", "chip-m328p-8mhz", "1", {"fl", "0xE2"}),
     part_row(PROGRAM_TINY_BLINK, "attiny85", "chip-t85", ""),
     part_row(PROGRAM_MEGA_EEPROM, "atmega328p", "chip-m328p", ""),
@@ -258,6 +264,10 @@ std::vector<goal> goals_of(const std::vector<row>& rows, const row& list)
         {"wf 1024 --trace: the same", best_speed(rows, "wf 1024 --trace"), WF_TRACE_SPEED_GOAL,
          true, "x", 1},
         {"rf 1024: the same", best_speed(rows, "rf 1024"), RF_SPEED_GOAL, true, "x", 1},
+        {"m328p wf 32 KiB: the same", best_speed(rows, MEGA_WF.name), MEGA_WRITE_SPEED_GOAL, true, "x", 1},
+        {"m328p rf 32 KiB: the same", best_speed(rows, MEGA_RF.name), MEGA_RF_SPEED_GOAL, true, "x", 1},
+        {"program 32 KiB, m328p 1 MHz: the same", best_speed(rows, PROGRAM_MEGA_1MHZ.name),
+         MEGA_WRITE_SPEED_GOAL, true, "x", 1},
         {"a `?` run: wall time", list.best_wall_s * 1e3, LIST_WALL_GOAL_MS, false, "ms", 2},
         {"peak memory, every run", static_cast<double>(worst_rss) / 1024.0, MEMORY_GOAL_KIB / 1024, false, "MiB", 2},
         {"program blink.hex: virtual time", virtual_ms(rows, PROGRAM_BLINK.name),

@@ -96,8 +96,9 @@ void pad_phase(unsigned& made, unsigned least, uint16_t address)
         made = least;
         return;
     }
-    for (; made < least; ++made)
-        lines_read(address);
+    if (made < least)
+        lines_read_repeat(address, least - made);
+    made = std::max(made, least);
 }
 
 struct lean_lines {

@@ -26,6 +26,19 @@ void lines_write(uint16_t address, uint8_t value)
 
 uint8_t lines_read(uint16_t address) { return current != nullptr ? current->lines_read(address) : 0xFF; }
 
+uint8_t lines_read_repeat(uint16_t address, unsigned count)
+{
+    return current != nullptr ? current->lines_read_repeat(address, count) : 0xFF;
+}
+
+uint8_t adapter_driver::lines_read_repeat(uint16_t address, unsigned count)
+{
+    uint8_t value = 0xFF;
+    for (unsigned n = 0; n < count; ++n)
+        value = lines_read(address);
+    return value;
+}
+
 void clock_start()
 {
     if (current != nullptr)

@@ -32,6 +32,11 @@ public:
     // order; a read gives the levels its pins present at that moment.
     virtual void lines_write(uint16_t address, uint8_t value) = 0;
     virtual uint8_t lines_read(uint16_t address) = 0;
+    // `count` (at least 1) reads of a register one after another, as many
+    // lines_read calls would make them; the last one's value. Here the
+    // reads themselves; a driver that knows nothing can change between them
+    // may take them in one step.
+    virtual uint8_t lines_read_repeat(uint16_t address, unsigned count);
 
     // The clock, in ticks of 1,193,180 Hz: started once a run, stopped on
     // every way out (and stopping one never started does no harm).
@@ -58,6 +63,7 @@ uint16_t port_table_entry(unsigned n);
 bool port_table_extended(uint16_t base);
 void lines_write(uint16_t address, uint8_t value);
 uint8_t lines_read(uint16_t address);
+uint8_t lines_read_repeat(uint16_t address, unsigned count);
 void clock_start();
 void clock_stop();
 uint32_t clock_now();

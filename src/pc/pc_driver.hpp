@@ -40,6 +40,10 @@ public:
     bool port_extended(uint16_t base) override { return machine.lpt_extended(base); }
     void lines_write(uint16_t address, uint8_t value) override { machine.port_out(address, value); }
     uint8_t lines_read(uint16_t address) override { return machine.port_in(address); }
+    uint8_t lines_read_repeat(uint16_t address, unsigned count) override
+    {
+        return machine.port_in_repeat(address, count);
+    }
 
     // Mode 2 runs the count once per period from 65536 down to 1, so that
     // 65536 minus the count is the position within the period.

@@ -66,19 +66,27 @@ void chip_socket::flip_miso_bit(uint64_t after) { flip_after = after + 1; }
 
 void chip_socket::wires_changed(uint64_t time_ns, uint16_t) { give_pins(time_ns); }
 
+void chip_socket::start_hiding(uint64_t time_ns)
+{
+    hiding = true;
+    log.note(time_ns, "fault: the chip misses this SCK pulse");
+}
+
+void chip_socket::start_flipping(uint64_t time_ns)
+{
+    flipping = true;
+    log.note(time_ns, "fault: MISO shows one bit flipped");
+}
+
 // The chip's output changes only when its pins do.
 void chip_socket::give_pins(uint64_t time_ns)
 {
     const bool sck = wires.high(LINE_SCK);
-    if (sck && !sck_was_high && ++rises == lose_at) {
-        hiding = true;
-        log.note(time_ns, "fault: the chip misses this SCK pulse");
-    }
+    if (sck && !sck_was_high && ++rises == lose_at)
+        start_hiding(time_ns);
     hiding = hiding && sck;
-    if (!sck && sck_was_high && rises + 1 == flip_after) {
-        flipping = true;
-        log.note(time_ns, "fault: MISO shows one bit flipped");
-    }
+    if (!sck && sck_was_high && rises + 1 == flip_after)
+        start_flipping(time_ns);
     flipping = flipping && !sck;
     sck_was_high = sck;
     if (chip == nullptr)

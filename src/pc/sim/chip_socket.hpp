@@ -45,6 +45,9 @@ public:
 
 private:
     void give_pins(uint64_t time_ns);
+    // A fault strikes now: out of line, so that the pins' way saves no registers for its note.
+    [[gnu::noinline]] void start_hiding(uint64_t time_ns);
+    [[gnu::noinline]] void start_flipping(uint64_t time_ns);
     void leave(uint64_t time_ns);
 
     connector& wires;

@@ -38,14 +38,19 @@ void parport::add_ecr(event_log& log) { ecr_log = &log; }
 
 bool parport::data_to_pins() const { return ecr_log == nullptr || (ecr >> 5) < FIFO_MODES_FROM; }
 
+void parport::write_ecr(uint64_t time_ns, uint8_t value)
+{
+    const uint8_t now = static_cast<uint8_t>((value & ECR_WRITABLE) | ECR_FIFO_EMPTY);
+    if ((now ^ ecr) >> 5 != 0)
+        ecr_log->note(time_ns, "port: mode " + mode_text(ecr) + " set to " + mode_text(now));
+    ecr = now;
+}
+
 void parport::write(uint64_t time_ns, uint16_t address, uint8_t value)
 {
     uint16_t reg = static_cast<uint16_t>(address - base);
     if (reg == PARPORT_ECR) {
-        const uint8_t now = static_cast<uint8_t>((value & ECR_WRITABLE) | ECR_FIFO_EMPTY);
-        if ((now ^ ecr) >> 5 != 0)
-            ecr_log->note(time_ns, "port: mode " + mode_text(ecr) + " set to " + mode_text(now));
-        ecr = now;
+        write_ecr(time_ns, value);
         return;
     }
     if (reg == REG_DATA && !data_to_pins())

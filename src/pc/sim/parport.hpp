@@ -61,6 +61,8 @@ private:
     bool data_to_pins() const;
     // The data, status and extended control registers.
     [[gnu::noinline]] uint8_t read_other(uint16_t reg) const;
+    // Out of line too: its note would make every write save registers.
+    [[gnu::noinline]] void write_ecr(uint64_t time_ns, uint8_t value);
 
     uint16_t base;
     chip_state& state;

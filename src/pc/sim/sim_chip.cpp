@@ -75,14 +75,7 @@ void sim_chip::impl::pins(uint64_t t, bool new_reset, bool new_sck, bool new_mos
         sck_fall_ns = t;
     }
     if (new_reset != reset) {
-        // The edge of SCK that comes with it is not counted.
-        settle_by(t);
-        reset = new_reset;
-        sck = new_sck;
-        if (reset)
-            reset_rises(t);
-        else
-            reset_falls(t);
+        reset_changes(t, new_reset, new_sck);
         return;
     }
     if (new_sck == sck)
@@ -94,6 +87,18 @@ void sim_chip::impl::pins(uint64_t t, bool new_reset, bool new_sck, bool new_mos
         sck_rises(t);
     else
         sck_falls(t);
+}
+
+// The edge of SCK that comes with it is not counted.
+void sim_chip::impl::reset_changes(uint64_t t, bool new_reset, bool new_sck)
+{
+    settle_by(t);
+    reset = new_reset;
+    sck = new_sck;
+    if (reset)
+        reset_rises(t);
+    else
+        reset_falls(t);
 }
 
 // The low phase before the rise is judged now; the rise's bit is held
@@ -211,9 +216,13 @@ void sim_chip::impl::judge_hold(uint64_t t, uint64_t hold)
     if (bit_count != 0) {
         frame_hold_ns = std::min(frame_hold_ns, hold);
     } else if (!shifted && !rule_kept(rules.mosi_hold, hold)) {
-        log.note(t, "timing violation: " + rule_text(rules.mosi_hold, hold) +
-                        " after the last bit of the instruction");
+        note_short_hold(t, hold);
     }
+}
+
+void sim_chip::impl::note_short_hold(uint64_t t, uint64_t hold)
+{
+    log.note(t, "timing violation: " + rule_text(rules.mosi_hold, hold) + " after the last bit of the instruction");
 }
 
 void sim_chip::impl::start_frame(uint64_t t)
@@ -228,8 +237,12 @@ void sim_chip::impl::start_frame(uint64_t t)
 sck_phase sim_chip::impl::judge_phase(uint64_t t, uint64_t from, timing_rule& rule, unsigned clocks)
 {
     const uint64_t width = t - from;
-    if (rule_kept(rule, width))
-        return sck_phase::kept;
+    return rule_kept(rule, width) ? sck_phase::kept : judge_short_phase(t, from, rule, clocks);
+}
+
+sck_phase sim_chip::impl::judge_short_phase(uint64_t t, uint64_t from, timing_rule& rule, unsigned clocks)
+{
+    const uint64_t width = t - from;
     broken = rule_text(rule, width);
     return clock_edges(clock_hz, from, t, clocks) >= clocks ? sck_phase::broken : sck_phase::missed;
 }

@@ -48,8 +48,10 @@ struct sim_chip::impl {
     impl(chip_state& s, event_log& l, const chip_conditions& conditions);
 
     // The pins and their timing.
-    void start(uint64_t t, bool new_reset, bool new_sck, bool new_mosi);
+    [[gnu::noinline]] void start(uint64_t t, bool new_reset, bool new_sck, bool new_mosi);
     void pins(uint64_t t, bool new_reset, bool new_sck, bool new_mosi);
+    // Out of line, as start: SCK's edges, the pins' common change, save no registers for them.
+    [[gnu::noinline]] void reset_changes(uint64_t t, bool new_reset, bool new_sck);
     void reset_falls(uint64_t t);
     void reset_rises(uint64_t t);
     void judge_entry(uint64_t t);
@@ -60,8 +62,12 @@ struct sim_chip::impl {
     void take_bit(uint64_t t, bool bit, uint64_t setup_ns, uint64_t hold_ns, uint64_t hold_at_ns);
     void mosi_changes(uint64_t t);
     void judge_hold(uint64_t t, uint64_t hold);
+    [[gnu::noinline]] void note_short_hold(uint64_t t, uint64_t hold);
     void start_frame(uint64_t t);
     sck_phase judge_phase(uint64_t t, uint64_t from, timing_rule& rule, unsigned clocks);
+    // Out of line, with the notes of what broke: the kept phase, every
+    // edge's, saves no registers for them.
+    [[gnu::noinline]] sck_phase judge_short_phase(uint64_t t, uint64_t from, timing_rule& rule, unsigned clocks);
     void note_phase(uint64_t t, sck_phase phase, bool bit_lost);
     void choose_output(uint64_t t);
     void judge_step();

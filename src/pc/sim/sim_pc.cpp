@@ -6,12 +6,13 @@
 // signal and at the wall clock) and nothing is recorded, an access takes a
 // short way: the time base's reading of the clock (latch the count, read its
 // low byte, read its high byte) the 8254's own, a register of the parallel
-// port straight to the port. Every other access, and these in any other
-// case, goes the general way. Within a wait (the program's wait_left says
-// how far it still goes) the clock moves over the readings that cannot end
-// it, in whole readings of three accesses, up to what falls due next, as the
-// next reading begins: every access, timestamp, period end and retry stays
-// where it was.
+// port straight to the port, and a run of reads of one such register in one
+// step: its pins show what the lines carry, which only a write changes.
+// Every other access, and these in any other case, goes the general way.
+// Within a wait (the program's wait_left says how far it still goes) the
+// clock moves over the readings that cannot end it, in whole readings of
+// three accesses, up to what falls due next, as the next reading begins:
+// every access, timestamp, period end and retry stays where it was.
 #include "pc/sim/sim_pc.hpp"
 
 #include <algorithm>
@@ -109,6 +110,9 @@ struct sim_pc::impl {
     void plan_events();
     void timer_write(uint16_t address, uint8_t value);
     void skip_readings();
+    // A reading of the clock begins: out of line, so that a write to the
+    // port saves no registers for it.
+    [[gnu::noinline]] void latch();
 
     sim_config config;
     uint64_t now_ns = 0;
@@ -194,6 +198,19 @@ void sim_pc::impl::timer_write(uint16_t address, uint8_t value)
         plan_events();
 }
 
+// The wait's readings skipped first, then the latch the short way where it can.
+void sim_pc::impl::latch()
+{
+    skip_readings();
+    const uint64_t tick = ticks();
+    if (quiet() && pit_quick_latch(pit, tick)) {
+        note_latch(tick);
+        pass_access();
+        return;
+    }
+    write(PIT_PORT_CMD, LATCH_CHANNEL_0);
+}
+
 // Right after a whole reading the wait reads again and again: each reading
 // latched before the tick it aims for cannot end it, and one that begins
 // with at least two bus times to spare before the next event finds nothing
@@ -230,22 +247,14 @@ sim_pc::~sim_pc() = default;
 void sim_pc::port_out(uint16_t address, uint8_t value)
 {
     impl& s = *self;
-    const bool latch = address == PIT_PORT_CMD && value == LATCH_CHANNEL_0;
-    if (latch)
-        s.skip_readings();
-    if (s.quiet()) {
-        if (latch) {
-            const uint64_t tick = s.ticks();
-            if (pit_quick_latch(s.pit, tick)) {
-                s.note_latch(tick);
-                s.pass_access();
-                return;
-            }
-        } else if (s.port && s.port->decodes(address)) {
-            s.port->write(s.now_ns, address, value);
-            s.pass_access();
-            return;
-        }
+    if (address == PIT_PORT_CMD && value == LATCH_CHANNEL_0) {
+        s.latch();
+        return;
+    }
+    if (s.quiet() && s.port && s.port->decodes(address)) {
+        s.port->write(s.now_ns, address, value);
+        s.pass_access();
+        return;
     }
     s.write(address, value);
 }
@@ -265,6 +274,29 @@ uint8_t sim_pc::port_in(uint16_t address)
         }
     }
     return s.read(address);
+}
+
+// Where the run's last read begins before anything falls due, none of them
+// meets an event; else they go read by read. A run of one is a read.
+uint8_t sim_pc::port_in_repeat(uint16_t address, unsigned count)
+{
+    if (count == 1)
+        return port_in(address);
+    impl& s = *self;
+    const uint64_t last_ns = s.now_ns + uint64_t{count - 1} * s.config.io_time_ns;
+    if (count == 0 || !s.config.fast_forward || last_ns >= s.event_ns || !s.port ||
+        !s.port->decodes(address))
+        return read_each(address, count);
+    s.now_ns = last_ns + s.config.io_time_ns;
+    return s.port->read(address);
+}
+
+uint8_t sim_pc::read_each(uint16_t address, unsigned count)
+{
+    uint8_t value = UNMAPPED_READ;
+    for (unsigned n = 0; n < count; ++n)
+        value = port_in(address);
+    return value;
 }
 
 uint64_t sim_pc::now_ns() const { return self->now_ns; }

@@ -39,7 +39,8 @@ struct sim_config {
     unsigned chip_grade = 4;              // the chip's speed grade: AT90S1200-4 or -12
     bool realtime = false;                // virtual time held back to the wall clock
     chip_sequence* sequence = nullptr;    // the chips a hand puts in the socket in turn, instead of one
-    bool fast_forward = true;             // false: every reading of a wait runs access by access
+    // false: every access on its own, each reading of a wait and each read of a run of reads
+    bool fast_forward = true;
     // What the program's wait in progress still has to run, in ticks since
     // its last reading of the clock, 0 for none; nullptr: no wait is known.
     uint32_t (*wait_left)() = nullptr;
@@ -66,6 +67,7 @@ public:
 
     void port_out(uint16_t address, uint8_t value) override;
     uint8_t port_in(uint16_t address) override;
+    uint8_t port_in_repeat(uint16_t address, unsigned count) override;
 
     uint64_t now_ns() const;
     // Port accesses so far, skipped readings of a wait included.
@@ -80,6 +82,9 @@ public:
     void end_of_run();
 
 private:
+    // Out of line, so that the step over a run of reads saves no registers.
+    [[gnu::noinline]] uint8_t read_each(uint16_t address, unsigned count);
+
     struct impl;
     std::unique_ptr<impl> self;
 };

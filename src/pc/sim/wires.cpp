@@ -60,8 +60,13 @@ void connector::settle(uint64_t time_ns, uint16_t lines)
 // What `lines` carry now; a fault is asked only about a line that would rise.
 uint16_t connector::resolve(uint64_t time_ns, uint16_t lines)
 {
-    uint16_t now = static_cast<uint16_t>(driven & ~pulled & ~shorted);
-    uint16_t rising = static_cast<uint16_t>(now & ~level & lines & faulted);
+    const uint16_t now = static_cast<uint16_t>(driven & ~pulled & ~shorted);
+    const uint16_t rising = static_cast<uint16_t>(now & ~level & lines & faulted);
+    return rising != 0 ? ask_faults(time_ns, now, rising) : now;
+}
+
+uint16_t connector::ask_faults(uint64_t time_ns, uint16_t now, uint16_t rising)
+{
     while (rising != 0) {
         const int bit = std::countr_zero(rising);
         rising = static_cast<uint16_t>(rising & (rising - 1));

@@ -65,6 +65,9 @@ private:
 
     void settle(uint64_t time_ns, uint16_t lines);
     uint16_t resolve(uint64_t time_ns, uint16_t lines);
+    // Out of line: a fault may note that it strikes, which would make every
+    // change save registers for it.
+    [[gnu::noinline]] uint16_t ask_faults(uint64_t time_ns, uint16_t now, uint16_t rising);
     void tell(uint64_t time_ns);
 
     uint16_t driven;       // what the port drives

@@ -1,6 +1,6 @@
 // The Linux PC with a regular file standing in for /dev/port: which accesses
 // reach the port's registers and at which offsets, its clock against the
-// real clock, and a run interrupted by Ctrl-C.
+// real clock, a run of reads in one call, and a run interrupted by Ctrl-C.
 #include "pc/linux/linux_pc.hpp"
 
 #include <gtest/gtest.h>
@@ -148,6 +148,27 @@ private:
     unsigned at;
     unsigned accesses = 0;
 };
+
+// Answers each read with the next number, so that a read left out shows.
+class counting_io : public port_io {
+public:
+    void write(uint16_t, uint8_t) override {}
+    uint8_t read(uint16_t) override { return static_cast<uint8_t>(++reads); }
+    unsigned reads = 0;
+};
+
+TEST_F(linux_pc_test, a_run_of_reads_reaches_the_port_read_by_read)
+{
+    linux_pc pc(lpt_table{});
+    auto io = std::make_unique<counting_io>();
+    const counting_io& port = *io;
+    pc.attach(0x378, std::move(io));
+    EXPECT_EQ(pc.lines_read_repeat(0x379, 5), 5);
+    EXPECT_EQ(port.reads, 5u);
+    EXPECT_EQ(pc.lines_read_repeat(0x37A, 1), 6);
+    EXPECT_EQ(pc.lines_read_repeat(0x1234, 3), 0xFF) << "not a register: refused each time";
+    EXPECT_EQ(port.reads, 6u);
+}
 
 linux_pc* probed_pc = nullptr;
 

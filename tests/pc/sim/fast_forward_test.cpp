@@ -1,9 +1,11 @@
-// Waits fast-forwarded against waits stepped reading by reading. On the
-// simulated PC itself: where each wait ends, the accesses and the period ends
-// it took. In whole runs of the simulator: every command, bus times that do
-// and do not divide a tick, real time and each fault, with the console, the
-// log, the trace, the chip file, every file the run left and the count of
-// port accesses compared byte for byte; and the same run without the log.
+// Waits fast-forwarded against waits stepped reading by reading, and runs of
+// reads in one step against read by read. On the simulated PC itself: where
+// each wait ends, the accesses and the period ends it took. In whole runs of
+// the simulator: every command, bus times that do and do not divide a tick,
+// real time and each fault, the lean transfer's padded phases on a paged
+// part, with the console, the log, the trace, the chip file, every file the
+// run left and the count of port accesses compared byte for byte; and the
+// same run without the log.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -150,6 +152,17 @@ const twin_case TWIN_CASES[] = {
     {"sck_delay", {"--sck-delay", "3"}, 40, WRITE_AND_READ},
     {"low_supply", {"--chip-supply", "3.2", "--supply", "3.2"}, 100, WRITE_AND_READ},
     {"slow_chip_clock", {"--chip-clock", "32768"}, 16, {{"sign"}, {"wf", "f.bin"}}},
+    // The lean transfer pads each phase with a run of reads: as shipped, at
+    // phases long enough to be waited out, with a fault striking mid-run.
+    {"paged_part", {"--chip-part", "atmega328p", "--part", "atmega328p"}, 600,
+     {{"program", "f.bin", "e.bin"}, {"rf", "f.out", "0", "700"}, {"wf", "f.bin"}, {"fuses"}}},
+    {"paged_part_long_phases", {"--chip-part", "atmega328p", "--part", "atmega328p", "--sck-delay", "30"}, 40,
+     {{"program", "f.bin"}, {"re", "e.out", "0", "8"}}},
+    {"paged_part_io_time_250", {"--chip-part", "atmega328p", "--part", "atmega328p", "--io-time", "250"}, 300,
+     {{"program", "f.bin"}, {"rf", "f.out", "0", "300"}}},
+    {"paged_part_short_sck", {"--chip-part", "atmega328p", "--part", "atmega328p", "--short-sck-after", "20000"},
+     300, {{"program", "f.bin"}}},
+    {"program_lean", {}, 300, {{"program", "f.bin", "e.bin"}}},
 };
 
 void PrintTo(const twin_case& c, std::ostream* out) { *out << c.name; }

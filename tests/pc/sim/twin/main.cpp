@@ -1,6 +1,6 @@
-// lpt1200-sim with a first word that says how waits run: "fast" as the
-// simulator runs them, "stepped" with every reading of the clock made access
-// by access. After everything else at exit it adds the count of port
+// lpt1200-sim with a first word that says how waits and runs of reads go:
+// "fast" as the simulator takes them, "stepped" with every reading of the
+// clock and every read of a run made access by access. After everything else at exit it adds the count of port
 // accesses to stderr, so that two runs can be compared byte for byte.
 #include <cstdio>
 #include <cstdlib>
