@@ -127,7 +127,7 @@ bool take_number()
     return false;
 }
 
-bool serial_step()
+bool serial_step(run_context&)
 {
     if (!batch_options.serial.given)
         return true;
@@ -138,18 +138,18 @@ bool serial_step()
 }
 
 // Why the batch cannot start, empty when it can.
-std::string setup_problem(batch_state& state)
+std::string setup_problem(const cmd_request_record& request, batch_state& state)
 {
     const serial_spec& spec = batch_options.serial;
     if (spec.given && spec.address + spec.bytes > serial_memory().size)
         return "--serial: " + std::to_string(spec.bytes) + " bytes at " + std::to_string(spec.address) +
                " go beyond the " + (spec.eeprom ? "EEPROM" : "flash") + "'s " +
                std::to_string(serial_memory().size) + " bytes";
-    if (!sha256_file(cmd_request.file_name, state.flash_sha256))
-        return std::string(cmd_request.file_name) + ": it cannot be read";
-    if (cmd_request.optional_file_name != nullptr &&
-        !sha256_file(cmd_request.optional_file_name, state.eeprom_sha256))
-        return std::string(cmd_request.optional_file_name) + ": it cannot be read";
+    if (!sha256_file(request.file_name, state.flash_sha256))
+        return std::string(request.file_name) + ": it cannot be read";
+    if (request.optional_file_name != nullptr &&
+        !sha256_file(request.optional_file_name, state.eeprom_sha256))
+        return std::string(request.optional_file_name) + ": it cannot be read";
     state.next_serial = spec.start;
     if (!spec.given || batch_options.log.empty())
         return {};
@@ -193,14 +193,14 @@ bool keep_records(const batch_state& state, const batch_record& record, bool cou
 // show the result once the records hold it. Only a chip that got all of
 // program's steps holds its fuse bytes and lock byte; the serial number
 // goes in before them.
-bool one_chip(batch_state& state, std::span<const uint8_t> signature)
+bool one_chip(run_context& run, batch_state& state, std::span<const uint8_t> signature)
 {
     ++state.chips;
     batch_lights_show(LIGHTS_DARK);
     const timestamp start = tb_now();
     (void)report_failure_take();
     chip_serial = {state.next_serial, false, &state.counter};
-    const int programmed = program_chip(serial_step);
+    const int programmed = program_chip(run, serial_step);
     state.next_serial = chip_serial.number;
     const int status = std::max(programmed, session_command_status());
     const fuse_plan written = status == 0 ? program_fuse_plan() : fuse_plan{};
@@ -226,10 +226,10 @@ bool one_chip(batch_state& state, std::span<const uint8_t> signature)
 
 }  // namespace
 
-void batch_command()
+void batch_command(run_context& run)
 {
     batch_state state;
-    if (const std::string problem = setup_problem(state); !problem.empty()) {
+    if (const std::string problem = setup_problem(run.request, state); !problem.empty()) {
         report_reason(problem + "; no chip was touched");
         command_end(RESULT_FAILED);
         return;
@@ -241,7 +241,7 @@ void batch_command()
         if (!first)
             wait_for_removal();
         wait_for_chip(signature, first);
-        if (!one_chip(state, {signature, PART_SIGNATURE_BYTES})) {
+        if (!one_chip(run, state, {signature, PART_SIGNATURE_BYTES})) {
             state.any_failed = true;
             break;
         }

@@ -3,4 +3,6 @@
 // FAIL, until --count good chips or Ctrl-C between chips.
 #pragma once
 
-void batch_command();
+#include "cli/run_context.hpp"
+
+void batch_command(run_context& run);

@@ -107,8 +107,6 @@ const cmd_entry command_table[] = {
 };
 static_assert(std::size(command_table) == COMMAND_COUNT, "a row for every command");
 
-cmd_request_record cmd_request = {CMD_SYNTAX_ERROR, NO_MEMORY, nullptr, 0, 0};
-
 const cmd_entry* command_find(const char* word)
 {
     const size_t length = std::strlen(word);
@@ -171,75 +169,76 @@ syntax_fault byte_value(const char* word, uint8_t& value)
 
 // Every fuse command needs a part with fuses, a fuse write the byte it
 // names, lb a paged part.
-bool part_has_fuse(const cmd_entry& entry)
+bool part_has_fuse(const cmd_entry& entry, const part_row& part)
 {
-    const unsigned bytes = part_fuse_layout(*device_part).fuse_bytes;
+    const unsigned bytes = part_fuse_layout(part).fuse_bytes;
     if (entry.code == CMD_WRITE_LOCK_BYTE)
-        return device_part->paging != nullptr;
+        return part.paging != nullptr;
     return bytes != 0 && (entry.fuse == FUSE_BYTE_NONE || entry.fuse < bytes);
 }
 
-cmd_code no_request(syntax_fault fault)
+cmd_code no_request(cmd_request_record& request, syntax_fault fault)
 {
-    cmd_request.fault = fault;
+    request.fault = fault;
     return CMD_SYNTAX_ERROR;
 }
 
-cmd_code fuse_lookup(const cmd_entry& entry, std::span<char* const> words)
+cmd_code fuse_lookup(const cmd_entry& entry, std::span<char* const> words, const part_row& part,
+                     cmd_request_record& request)
 {
-    if (!part_has_fuse(entry))
+    if (!part_has_fuse(entry, part))
         return CMD_NO_FUSES;
     if (!entry.takes_value)
         return entry.code;
     if (words.size() < 2)
-        return no_request(SYNTAX_TOO_FEW);
-    const syntax_fault fault = byte_value(words[1], cmd_request.value);
-    return fault == SYNTAX_NONE ? entry.code : no_request(fault);
+        return no_request(request, SYNTAX_TOO_FEW);
+    const syntax_fault fault = byte_value(words[1], request.value);
+    return fault == SYNTAX_NONE ? entry.code : no_request(request, fault);
 }
 
-cmd_code lookup(std::span<char* const> words)
+cmd_code lookup(std::span<char* const> words, const part_row& part, cmd_request_record& request)
 {
-    cmd_request.words = words;
-    cmd_request.fault = SYNTAX_NONE;
-    cmd_request.entry = nullptr;
+    request.words = words;
+    request.fault = SYNTAX_NONE;
+    request.entry = nullptr;
     if (words.empty())
-        return no_request(SYNTAX_NO_WORD);
+        return no_request(request, SYNTAX_NO_WORD);
     const cmd_entry* entry = command_find(words[0]);
     if (entry == nullptr)
-        return no_request(SYNTAX_UNKNOWN_WORD);
-    cmd_request.entry = entry;
-    cmd_request.result_status = entry->result_status;
+        return no_request(request, SYNTAX_UNKNOWN_WORD);
+    request.entry = entry;
+    request.result_status = entry->result_status;
     if (words.size() < 1 + entry->file_args)
-        return no_request(SYNTAX_TOO_FEW);
-    cmd_request.fuse = entry->fuse;
+        return no_request(request, SYNTAX_TOO_FEW);
+    request.fuse = entry->fuse;
     if (entry->code == CMD_FUSES || entry->takes_value)
-        return fuse_lookup(*entry, words);
+        return fuse_lookup(*entry, words, part, request);
     const size_t args = entry->file_args;
-    cmd_request.file_name = args == 1 ? words[1] : nullptr;
-    cmd_request.optional_file_name =
+    request.file_name = args == 1 ? words[1] : nullptr;
+    request.optional_file_name =
         entry->optional_files == 1 && words.size() > 1 + args ? words[1 + args] : nullptr;
-    cmd_request.memory = part_memory(entry->memory);
-    const uint32_t bound = part_memory(entry->bound).size;
+    request.memory = part_memory(part, entry->memory);
+    const uint32_t bound = part_memory(part, entry->bound).size;
     if (bound == 0)
         return entry->code;
-    cmd_request.adr0 = words.size() > 1 + args ? address_word(words[1 + args], bound) : 0;
-    if (cmd_request.adr0 > bound - 1)
+    request.adr0 = words.size() > 1 + args ? address_word(words[1 + args], bound) : 0;
+    if (request.adr0 > bound - 1)
         return CMD_RANGE_ERROR;
-    cmd_request.num = bound - cmd_request.adr0;
+    request.num = bound - request.adr0;
     if (words.size() > 2 + args) {
         const uint32_t v = address_word(words[2 + args], bound);
-        if (v < cmd_request.num)
-            cmd_request.num = v;
+        if (v < request.num)
+            request.num = v;
     }
     return entry->code;
 }
 
 }  // namespace
 
-cmd_code parse_command(std::span<char* const> words)
+cmd_code parse_command(std::span<char* const> words, const part_row& part, cmd_request_record& request)
 {
-    cmd_request.code = lookup(words);
-    return cmd_request.code;
+    request.code = lookup(words, part, request);
+    return request.code;
 }
 
 int32_t parse_number(const char* word) { return parse_number(word, nullptr); }

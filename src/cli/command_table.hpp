@@ -110,13 +110,12 @@ struct cmd_request_record {
     std::span<char* const> words{};
 };
 
-extern cmd_request_record cmd_request;
-
 // The row a command word (lower-cased) matches, nullptr for none.
 const cmd_entry* command_find(const char* word);
 
-// words[0] is the command word; there may be none.
-cmd_code parse_command(std::span<char* const> words);
+// Fills `request` from the words, words[0] the command word (there may be
+// none), the addresses within `part`'s memories.
+cmd_code parse_command(std::span<char* const> words, const part_row& part, cmd_request_record& request);
 
 // C-style number: optional sign, 0x hex, 0b binary, leading-0 octal, decimal;
 // stops at the first character that is no digit of the base; saturates.

@@ -39,36 +39,37 @@ image_map file_map;
 std::string file_note;
 std::string window_note;  // the file holds bytes, none in the window
 
-void report_file(const std::string& reason)
+void report_file(const cmd_request_record& request, const std::string& reason)
 {
-    report_reason(std::string(cmd_request.file_name) + ": " + reason);
+    report_reason(std::string(request.file_name) + ": " + reason);
 }
 
 // After the command's result, as every reason is.
-void report_file_note()
+void report_file_note(const cmd_request_record& request)
 {
     for (const std::string* note : {&file_note, &window_note})
         if (!note->empty())
-            report_file(*note);
+            report_file(request, *note);
 }
 
-std::vector<held_run> request_runs()
+std::vector<held_run> request_runs(const cmd_request_record& request)
 {
-    return held_runs(file_map, cmd_request.adr0, cmd_request.num);
+    return held_runs(file_map, request.adr0, request.num);
 }
 
-// The load step of the write and verify commands; a file that cannot be
-// used ends the command before any instruction is sent for it. False then.
-bool load_file()
+// The load step of the write and verify commands, the request's window
+// narrowed to the file's bytes; a file that cannot be used ends the command
+// before any instruction is sent for it. False then.
+bool load_file(cmd_request_record& request)
 {
-    const char* name = cmd_request.file_name;
+    const char* name = request.file_name;
     window_note.clear();
-    step_begin({"load", region_word(cmd_request.memory.region), name}, "\n\tLoad data from file \"%s\" ... ", name);
-    const image_request request = {
+    step_begin({"load", region_word(request.memory.region), name}, "\n\tLoad data from file \"%s\" ... ", name);
+    const image_request asked = {
         {part_memory(MEMORY_FLASH).size, part_memory(MEMORY_EEPROM).size},
-        cmd_request.memory.region == REGION_EEPROM ? IMAGE_EEPROM : IMAGE_FLASH,
-        cmd_request.adr0,
-        cmd_request.num,
+        request.memory.region == REGION_EEPROM ? IMAGE_EEPROM : IMAGE_FLASH,
+        request.adr0,
+        request.num,
         device_part->architecture,
         shared_options.force,
         part_fuse_bytes(*device_part),
@@ -77,19 +78,19 @@ bool load_file()
     std::string reason;
     const std::string path = stdio_input(name, reason);
     const image_status status =
-        path.empty() ? IMAGE_CANT_OPEN : image_load(path.c_str(), request, file_map, reason, file_note);
+        path.empty() ? IMAGE_CANT_OPEN : image_load(path.c_str(), asked, file_map, reason, file_note);
     if (status != IMAGE_OK) {
         load_failure(status, name, reason);
         command_end(1);
         return false;
     }
     // A file with addresses keeps them: adr0 moves no byte into the window.
-    const uint32_t window = cmd_request.adr0;
-    const uint32_t span = cmd_request.num;
+    const uint32_t window = request.adr0;
+    const uint32_t span = request.num;
     const bool holds_any = std::find(std::begin(file_map.held), std::end(file_map.held), true) !=
                            std::end(file_map.held);
-    narrow_to_held(file_map, cmd_request.adr0, cmd_request.num);
-    if (holds_any && cmd_request.num == 0)
+    narrow_to_held(file_map, request.adr0, request.num);
+    if (holds_any && request.num == 0)
         window_note = "none of its bytes lies in the window adr0=" + std::to_string(window) +
                       ", num=" + std::to_string(span) +
                       ": its own addresses count, and nothing was sent for it";
@@ -97,38 +98,39 @@ bool load_file()
 }
 
 // Gaps between the file's bytes are left as the chip holds them.
-int write_held()
+int write_held(const cmd_request_record& request)
 {
-    for (const held_run& run : request_runs()) {
+    for (const held_run& run : request_runs(request)) {
         const int status = write_block({file_map.bytes.data() + run.start, run.length}, run.start,
-                                       cmd_request.memory.region);
+                                       request.memory.region);
         if (status != 0)
             return status;
     }
     return 0;
 }
 
-void write_command()
+void write_command(run_context& run)
 {
-    if (!load_file())
+    cmd_request_record& request = run.request;
+    if (!load_file(request))
         return;
     step_end(0, "Ok.");
-    step_begin({"write", region_word(cmd_request.memory.region), cmd_request.file_name, cmd_request.adr0, cmd_request.num},
-               "\n\tData write: adr0=%d, num=%d ... ", cmd_request.adr0, cmd_request.num);
-    chip_result(write_held());
-    report_file_note();
+    step_begin({"write", region_word(request.memory.region), request.file_name, request.adr0, request.num},
+               "\n\tData write: adr0=%d, num=%d ... ", request.adr0, request.num);
+    chip_result(write_held(request));
+    report_file_note(request);
 }
 
 // As verify_block over the held bytes: BLOCK_DIFFER when any differ, else
 // BLOCK_DATA when any is not 0xFF; BLOCK_READ_FAILED at once when a read
 // fails.
-block_status verify_held()
+block_status verify_held(const cmd_request_record& request)
 {
     block_status result = BLOCK_BLANK;
-    for (const held_run& run : request_runs()) {
+    for (const held_run& run : request_runs(request)) {
         const block_status r = verify_block({file_map.bytes.data() + run.start, run.length},
                                             verify_buf.subspan(run.start, run.length), run.start,
-                                            cmd_request.memory.region);
+                                            request.memory.region);
         if (r == BLOCK_READ_FAILED)
             return r;
         result = std::max(result, r);
@@ -136,16 +138,17 @@ block_status verify_held()
     return result;
 }
 
-void verify_command()
+void verify_command(run_context& run)
 {
-    if (!load_file())
+    cmd_request_record& request = run.request;
+    if (!load_file(request))
         return;
     step_end(0, "Ok.");
-    step_begin({"verify", region_word(cmd_request.memory.region), cmd_request.file_name, cmd_request.adr0, cmd_request.num},
-               "\n\tData verify: adr0=%d, num=%d ... ", cmd_request.adr0, cmd_request.num);
-    const block_status r = verify_held();
+    step_begin({"verify", region_word(request.memory.region), request.file_name, request.adr0, request.num},
+               "\n\tData verify: adr0=%d, num=%d ... ", request.adr0, request.num);
+    const block_status r = verify_held(request);
     if (r != BLOCK_READ_FAILED)
-        step_differences(file_map, verify_buf, cmd_request.adr0, cmd_request.num);
+        step_differences(file_map, verify_buf, request.adr0, request.num);
     result_line(r <= BLOCK_DATA ? 0 : 1);
     if (r == BLOCK_READ_FAILED) {
         note_result(RESULT_FAILED);
@@ -153,33 +156,34 @@ void verify_command()
     }
     if (r == BLOCK_DIFFER) {
         note_result(RESULT_DIFFERENT);
-        report_differences(file_map, verify_buf, cmd_request.adr0, cmd_request.num);
+        report_differences(file_map, verify_buf, request.adr0, request.num);
     }
-    report_file_note();
+    report_file_note(request);
 }
 
 // A failed read is the result: the output file is then left alone.
-void read_command()
+void read_command(run_context& run)
 {
-    step_begin({"read", region_word(cmd_request.memory.region), nullptr, cmd_request.adr0, cmd_request.num},
-               "\n\tData read: adr0=%d, num=%d ... ", cmd_request.adr0, cmd_request.num);
-    const block_status r = read_block(data_buf.first(cmd_request.num), cmd_request.adr0,
-                                      cmd_request.memory.region);
+    const cmd_request_record& request = run.request;
+    step_begin({"read", region_word(request.memory.region), nullptr, request.adr0, request.num},
+               "\n\tData read: adr0=%d, num=%d ... ", request.adr0, request.num);
+    const block_status r = read_block(data_buf.first(request.num), request.adr0,
+                                      request.memory.region);
     if (r == BLOCK_READ_FAILED) {
         chip_result(r);
         return;
     }
     step_flag("blank", r == BLOCK_BLANK);
     step_end(0, "Ok%s", r == BLOCK_BLANK ? ", Empty." : ".");
-    step_begin({"save", region_word(cmd_request.memory.region), cmd_request.file_name, cmd_request.adr0, cmd_request.num},
-               "\n\tSave data to file \"%s\" ... ", cmd_request.file_name);
+    step_begin({"save", region_word(request.memory.region), request.file_name, request.adr0, request.num},
+               "\n\tSave data to file \"%s\" ... ", request.file_name);
     std::string reason;
     const int status =
-        image_save(data_buf.first(cmd_request.num), cmd_request.adr0, stdio_output(cmd_request.file_name), reason);
+        image_save(data_buf.first(request.num), request.adr0, stdio_output(request.file_name), reason);
     result_line(status);
     if (status != 0) {
         note_result(RESULT_FAILED);
-        report_file(reason + "; the data read is not saved");
+        report_file(request, reason + "; the data read is not saved");
     }
     report_read_lock();
 }
@@ -201,7 +205,7 @@ bool signature_line()
     return false;
 }
 
-void signature_command()
+void signature_command(run_context&)
 {
     if (!signature_line())
         note_result(RESULT_FAILED);
@@ -209,7 +213,7 @@ void signature_command()
 
 // A blank check of a socket where the run's part does not answer is no
 // blank check.
-void check_command()
+void check_command(run_context&)
 {
     const bool chip = signature_line();
     step_begin({"check"}, "\n\tCheck memory ... ");
@@ -229,38 +233,39 @@ void check_command()
         note_result(RESULT_NOT_BLANK);
 }
 
-void erase_memory_command()
+void erase_memory_command(run_context& run)
 {
-    step_begin({"erase", "eeprom", nullptr, cmd_request.adr0, cmd_request.num}, "\n\tErase EEPROM: adr0=%d, num=%d ... ",
-               cmd_request.adr0, cmd_request.num);
-    chip_result(fill_block(ERASED_BYTE, cmd_request.adr0, cmd_request.num, cmd_request.memory.region));
+    const cmd_request_record& request = run.request;
+    step_begin({"erase", "eeprom", nullptr, request.adr0, request.num}, "\n\tErase EEPROM: adr0=%d, num=%d ... ",
+               request.adr0, request.num);
+    chip_result(fill_block(ERASED_BYTE, request.adr0, request.num, request.memory.region));
 }
 
-void erase_chip_command()
+void erase_chip_command(run_context&)
 {
     step_begin({"erase"}, "\n\tErase chip ... ");
     chip_result(chip_erase());
 }
 
-void lock_write_command()
+void lock_write_command(run_context&)
 {
     step_begin({"lock-write"}, "\n\tLock write ... ");
     chip_result(write_lock_bits(ISP_LOCK_WRITES));
 }
 
-void lock_read_write_command()
+void lock_read_write_command(run_context&)
 {
     step_begin({"lock-read-write"}, "\n\tLock read and write ... ");
     chip_result(write_lock_bits(ISP_LOCK_READS_AND_WRITES));
 }
 
-void reset_command()
+void reset_command(run_context&)
 {
     step_begin({"reset"});
     step_end(0, "\n\tReset chip... Ok");
 }
 
-void range_error()
+void range_error(run_context&)
 {
     report_fatal("\n\tError: <adr0> not fit to range\n");
     command_end(1);
@@ -268,17 +273,17 @@ void range_error()
 
 // The reason follows on stderr; a command whose status is its result ends
 // with every usage error's 2.
-void syntax_error()
+void syntax_error(const cmd_request_record& request)
 {
     report_fatal("\n\tError: command syntax\n");
-    if (const std::string reason = syntax_reason(); !reason.empty())
+    if (const std::string reason = syntax_reason(request); !reason.empty())
         report_reason(reason);
-    command_end(cmd_request.result_status ? RESULT_USAGE : 1);
+    command_end(request.result_status ? RESULT_USAGE : 1);
 }
 
 struct command_action {
     cmd_code code;
-    void (*perform)();
+    void (*perform)(run_context& run);
 };
 
 const command_action actions[] = {
@@ -309,15 +314,15 @@ const command_action actions[] = {
 
 }  // namespace
 
-void open_output()
+void open_output(const cmd_request_record& request)
 {
-    if (cmd_request.code != CMD_READ_FLASH && cmd_request.code != CMD_READ_EEPROM)
+    if (request.code != CMD_READ_FLASH && request.code != CMD_READ_EEPROM)
         return;
     std::string reason;
-    if (image_save_open(stdio_output(cmd_request.file_name), reason) == 0)
+    if (image_save_open(stdio_output(request.file_name), reason) == 0)
         return;
-    report_fatal("\n\tError: can't write file \"%s\"\n", cmd_request.file_name);
-    report_file(reason);
+    report_fatal("\n\tError: can't write file \"%s\"\n", request.file_name);
+    report_file(request, reason);
     std::exit(told(RESULT_FAILED));
 }
 
@@ -337,14 +342,14 @@ void allocate_buffers()
     verify_buf = {verify, size};
 }
 
-void perform_command()
+void perform_command(run_context& run)
 {
     const auto* const action =
         std::find_if(std::begin(actions), std::end(actions),
-                     [](const command_action& a) { return a.code == cmd_request.code; });
+                     [&run](const command_action& a) { return a.code == run.request.code; });
     if (action == std::end(actions)) {
-        syntax_error();
+        syntax_error(run.request);
         return;
     }
-    action->perform();
+    action->perform(run);
 }

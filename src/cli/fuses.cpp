@@ -71,7 +71,7 @@ std::string missing_byte(unsigned which)
 
 }  // namespace
 
-void no_fuses_error() { no_such_fuse_byte(cmd_request.fuse); }
+void no_fuses_error(run_context& run) { no_such_fuse_byte(run.request.fuse); }
 
 bool no_such_fuse_byte(unsigned which)
 {
@@ -93,7 +93,7 @@ void report_read_lock()
                   "(Chip Erase unlocks it, erasing it)");
 }
 
-void fuses_command()
+void fuses_command(run_context&)
 {
     std::array<uint8_t, ISP_SIGNATURE_BYTES> signature{};
     const int rc = read_signature(signature);
@@ -130,23 +130,23 @@ void fuses_command()
                   "'s");
 }
 
-void write_fuse_command()
+void write_fuse_command(run_context& run)
 {
     if (!socket_holds_part("no fuse was written"))
         return;
     fuse_plan plan;
-    plan.fuses[cmd_request.fuse] = cmd_request.value;
-    plan.given[cmd_request.fuse] = true;
+    plan.fuses[run.request.fuse] = run.request.value;
+    plan.given[run.request.fuse] = true;
     if (fuse_plan_judge(plan, watched))
         fuse_plan_write(plan, watched);
 }
 
-void write_lock_byte_command()
+void write_lock_byte_command(run_context& run)
 {
     if (!socket_holds_part("the lock byte was not written"))
         return;
     fuse_plan plan;
-    plan.lock = cmd_request.value;
+    plan.lock = run.request.value;
     plan.lock_given = true;
     fuse_plan_write(plan, watched);
 }
@@ -168,10 +168,10 @@ void fuse_watch_take(const fuse_set& fuses) { watched = fuses; }
 
 // Chip Erase leaves RESET high: nothing more is sent in that run. A change
 // is read again before it is told: noise on one read is no change.
-void fuse_watch_end()
+void fuse_watch_end(const run_context& run)
 {
     fuse_set now{};
-    if (!watching || cmd_request.code == CMD_ERASE_CHIP || fuses_read_once(now) != FUSE_ACCESS_OK)
+    if (!watching || run.request.code == CMD_ERASE_CHIP || fuses_read_once(now) != FUSE_ACCESS_OK)
         return;
     if (now != watched && !fuses_read_in_step(now).empty())
         return;

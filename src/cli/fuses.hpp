@@ -5,11 +5,12 @@
 #pragma once
 
 #include "cli/fuse_rules.hpp"
+#include "cli/run_context.hpp"
 
-void fuses_command();
-void write_fuse_command();
-void write_lock_byte_command();
-void no_fuses_error();
+void fuses_command(run_context& run);
+void write_fuse_command(run_context& run);
+void write_lock_byte_command(run_context& run);
+void no_fuses_error(run_context& run);
 // The same for fuse byte `which` (FUSE_BYTE_LOCK: the lock byte) that
 // another command asked for; false, as the command ends.
 bool no_such_fuse_byte(unsigned which);
@@ -21,7 +22,7 @@ void report_read_lock();
 // Around the command, on a paged part: the fuses as entry found them, and
 // at the end any that changed without a command of this run writing them.
 void fuse_watch_start();
-void fuse_watch_end();
+void fuse_watch_end(const run_context& run);
 // The fuses a command wrote and read back, which the watch compares with
 // from then on.
 void fuse_watch_take(const fuse_set& fuses);

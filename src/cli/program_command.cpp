@@ -302,10 +302,10 @@ bool erased()
 
 // Safe mode judges the fuses asked for before anything is erased; they are
 // written once flash and EEPROM verified, the lock byte last.
-int program_chip(bool (*after_images)())
+int program_chip(run_context& run, bool (*after_images)(run_context&))
 {
-    flash_image.file_name = cmd_request.file_name;
-    eeprom_image.file_name = cmd_request.optional_file_name;
+    flash_image.file_name = run.request.file_name;
+    eeprom_image.file_name = run.request.optional_file_name;
     if (!each_image(load_image)) {
         note_result(RESULT_FAILED);
         return RESULT_FAILED;
@@ -321,7 +321,7 @@ int program_chip(bool (*after_images)())
     if (!plan_empty(plan) && !fuse_plan_judge(plan, fuses))
         return RESULT_FAILED;
     if (!erased() || !each_image(write_image) || !each_image(verify_image) ||
-        (after_images != nullptr && !after_images()))
+        (after_images != nullptr && !after_images(run)))
         note_result(RESULT_FAILED);
     if (run_result() != 0 || plan_empty(plan))
         return run_result();
@@ -331,6 +331,6 @@ int program_chip(bool (*after_images)())
     return run_result();
 }
 
-void program_command() { program_chip(); }
+void program_command(run_context& run) { program_chip(run); }
 
 fuse_plan program_fuse_plan() { return asked_plan(); }

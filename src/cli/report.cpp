@@ -32,6 +32,8 @@ struct open_step {
 };
 
 open_step current;
+// The run told of; nullptr until it is given.
+const run_context* told_run = nullptr;
 bool clock_running = false;
 bool ended = false;
 // The quiet report's last step: its text, and whether it was shown.
@@ -76,7 +78,8 @@ std::string one_line_text(const std::string& text)
 
 const char* command_keyword()
 {
-    return cmd_request.entry != nullptr ? cmd_request.entry->keyword : nullptr;
+    const cmd_entry* entry = told_run != nullptr ? told_run->request.entry : nullptr;
+    return entry != nullptr ? entry->keyword : nullptr;
 }
 
 json object(const char* type)
@@ -173,6 +176,8 @@ const char* result_name(int status)
 const char* region_word(uint8_t region) { return region == REGION_EEPROM ? "eeprom" : "flash"; }
 
 bool report_json() { return shared_options.jsonl; }
+
+void report_run(const run_context& run) { told_run = &run; }
 
 void report_clock_started() { clock_running = true; }
 

@@ -10,6 +10,8 @@
 #include <span>
 #include <string>
 
+#include "cli/run_context.hpp"
+
 // The version of the JSON lines' schema, in every object written.
 constexpr int REPORT_SCHEMA = 1;
 
@@ -28,6 +30,11 @@ const char* region_word(uint8_t region);
 
 // True with --format jsonl: nothing but JSON lines goes to standard output.
 bool report_json();
+
+// The run whose steps are told: each line names its request's command
+// (a script's line's while it runs), the summary the run's part too. Until
+// it is given, no command and the default part.
+void report_run(const run_context& run);
 
 // The time base is running: steps from now on are timed.
 void report_clock_started();

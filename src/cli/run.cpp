@@ -18,6 +18,7 @@
 #include "cli/port_select.hpp"
 #include "cli/reason.hpp"
 #include "cli/report.hpp"
+#include "cli/run_context.hpp"
 #include "cli/session.hpp"
 #include "cli/transfer_choice.hpp"
 #include "cli/word_notes.hpp"
@@ -37,17 +38,17 @@ namespace {
 // Keywords and numbers are matched lower-cased, but a file is opened under
 // the name as typed: on a case-sensitive file system the lower-cased name is
 // another file.
-// The bounds are the part's (device_part). With `note`, the words read in
-// part are told.
-void parse_words(int argc, char** argv, const std::vector<std::string>& typed, bool note)
+// The bounds are `part`'s. With `note`, the words read in part are told.
+void parse_words(int argc, char** argv, const std::vector<std::string>& typed, const part_row& part,
+                 cmd_request_record& request, bool note)
 {
     const auto first = std::min(static_cast<size_t>(command_word_index(argv)), typed.size());
     const std::span<char* const> words(argv, static_cast<size_t>(argc));
-    if (cmd_is_request(parse_command(words.subspan(first)))) {
-        if (cmd_request.file_name != nullptr)
-            cmd_request.file_name = typed[first + 1].c_str();
-        if (cmd_request.optional_file_name != nullptr)
-            cmd_request.optional_file_name = typed[first + 2].c_str();
+    if (cmd_is_request(parse_command(words.subspan(first), part, request))) {
+        if (request.file_name != nullptr)
+            request.file_name = typed[first + 1].c_str();
+        if (request.optional_file_name != nullptr)
+            request.optional_file_name = typed[first + 2].c_str();
     }
     if (note)
         note_words_read_in_part(words.subspan(first), std::span(typed).subspan(first));
@@ -105,13 +106,12 @@ void choose_part_by_signature()
 
 // A fuse command's value that is no byte is refused before the chip is
 // touched: the error is plain from the words alone.
-void refuse_bad_value()
+void refuse_bad_value(const cmd_request_record& request)
 {
-    if (cmd_request.code != CMD_SYNTAX_ERROR || cmd_request.entry == nullptr ||
-        !cmd_request.entry->takes_value)
+    if (request.code != CMD_SYNTAX_ERROR || request.entry == nullptr || !request.entry->takes_value)
         return;
     report_fatal("\n\tError: command syntax\n");
-    report_reason(syntax_reason());
+    report_reason(syntax_reason(request));
     std::exit(told(1));
 }
 
@@ -150,18 +150,20 @@ void lpt1200_main(int argc, char** argv)
     // in programming mode, as it always was. --part auto reads them with the
     // largest part's bounds until the signature says which part it is, and
     // enters as the default part does, echo or none.
-    device_part = shared_options.part_auto ? &largest_part() : shared_options.part;
-    parse_words(argc, argv, typed, true);
-    refuse_bad_value();
-    script_prepare();
-    open_output();
+    run_context run;
+    report_run(run);
+    const part_row& bounds = shared_options.part_auto ? largest_part() : *shared_options.part;
+    parse_words(argc, argv, typed, bounds, run.request, true);
+    refuse_bad_value(run.request);
+    script_prepare(run, bounds);
+    open_output(run.request);
     device_part = shared_options.part;
     port_mode_take(base);
     tb_install();
     report_clock_started();
     spi_defaults();
     spi_sck_delay_us(shared_options.sck_delay_us);
-    transfer_choose(!shared_options.part_auto);
+    transfer_choose(run, !shared_options.part_auto);
     device_waits_for_supply(shared_options.supply_mv);
     // From entry on, a signal holds the chip in reset.
     break_set(hold_in_reset);
@@ -172,22 +174,22 @@ void lpt1200_main(int argc, char** argv)
     // program and batch enter and end as the datasheets' algorithm has it;
     // every other command keeps the sequence the AT90S1200's commands always
     // had.
-    const bool datasheet = cmd_request.code == CMD_PROGRAM || cmd_request.code == CMD_BATCH;
+    const bool datasheet = run.request.code == CMD_PROGRAM || run.request.code == CMD_BATCH;
     programming_sequence = datasheet ? SEQUENCE_DATASHEET : SEQUENCE_FIXED;
     // A batch may begin before its first chip is in the socket: its wait for
     // a chip enters again at each look.
     const entry_status entry = enter_programming();
-    if (entry != ENTRY_OK && !(entry == ENTRY_NO_ECHO && cmd_request.code == CMD_BATCH))
+    if (entry != ENTRY_OK && !(entry == ENTRY_NO_ECHO && run.request.code == CMD_BATCH))
         entry_failed(entry);
     if (shared_options.part_auto) {
         choose_part_by_signature();
-        parse_words(argc, argv, typed, false);
-        transfer_choose(true);
+        parse_words(argc, argv, typed, *device_part, run.request, false);
+        transfer_choose(run, true);
     }
     allocate_buffers();
     fuse_watch_start();
-    perform_command();
-    fuse_watch_end();
+    perform_command(run);
+    fuse_watch_end(run);
     leave_programming();
     run_exit(shared_options.strict ? run_result() : 0);
 }

@@ -57,11 +57,11 @@ std::string where(const session_line& line) { return script_name + " line " + st
 
 }  // namespace
 
-void script_prepare()
+void script_prepare(const run_context& run, const part_row& part)
 {
-    if (cmd_request.code != CMD_RUN)
+    if (run.request.code != CMD_RUN)
         return;
-    script_name = cmd_request.file_name;
+    script_name = run.request.file_name;
     std::string why;
     if (!read_script(why)) {
         report_fatal("\n\tError: can't open file \"%s\"\n", script_name.c_str());
@@ -71,7 +71,7 @@ void script_prepare()
     for (session_line& line : lines) {
         session_line_point(line);
         std::string out;
-        if (const std::string problem = session_line_problem(line, out); !problem.empty()) {
+        if (const std::string problem = session_line_problem(line, part, out); !problem.empty()) {
             report_fatal("%s", out.c_str());
             report_reason(where(line) + ": " + problem);
             std::exit(told(RESULT_USAGE));
@@ -79,18 +79,18 @@ void script_prepare()
     }
 }
 
-void script_command()
+void script_command(run_context& run)
 {
     session_begin();
-    const cmd_request_record run = cmd_request;
+    const cmd_request_record script = run.request;
     int status = 0;
     for (const session_line& line : lines) {
-        status = session_line_perform(line);
+        status = session_line_perform(run, line);
         if (status == 0)
             continue;
         report_reason(where(line) + " failed: the script stops there");
         break;
     }
-    cmd_request = run;
+    run.request = script;
     note_result(status);
 }

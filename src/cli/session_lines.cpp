@@ -1,6 +1,6 @@
 // A line names no port and no option: those are the run's, for every line.
 // Its words are parsed as it comes, into the one request every command
-// reads. Chip Erase ends with RESET raised, so the chip is entered again
+// of the run reads. Chip Erase ends with RESET raised, so the chip is entered again
 // after it.
 #include "cli/session_lines.hpp"
 
@@ -10,6 +10,7 @@
 #include "cli/outcome.hpp"
 #include "cli/reason.hpp"
 #include "cli/word_notes.hpp"
+#include "device/parts.hpp"
 #include "device/programming.hpp"
 
 namespace {
@@ -25,16 +26,16 @@ bool option_like(const std::string& word)
 const char* const SYNTAX_OUT = "\n\tError: command syntax\n";
 
 // The request of `line`, its file names as typed.
-void parse_line(const session_line& line)
+void parse_line(const session_line& line, const part_row& part, cmd_request_record& request)
 {
-    cmd_request = cmd_request_record{CMD_SYNTAX_ERROR, NO_MEMORY, nullptr, 0, 0};
-    parse_command(line.words);
-    if (!cmd_is_request(cmd_request.code))
+    request = cmd_request_record{CMD_SYNTAX_ERROR, NO_MEMORY, nullptr, 0, 0};
+    parse_command(line.words, part, request);
+    if (!cmd_is_request(request.code))
         return;
-    if (cmd_request.file_name != nullptr)
-        cmd_request.file_name = line.typed[1].c_str();
-    if (cmd_request.optional_file_name != nullptr)
-        cmd_request.optional_file_name = line.typed[2].c_str();
+    if (request.file_name != nullptr)
+        request.file_name = line.typed[1].c_str();
+    if (request.optional_file_name != nullptr)
+        request.optional_file_name = line.typed[2].c_str();
 }
 
 }  // namespace
@@ -66,7 +67,7 @@ void session_line_point(session_line& line)
     }
 }
 
-std::string session_line_problem(const session_line& line, std::string& out)
+std::string session_line_problem(const session_line& line, const part_row& part, std::string& out)
 {
     out = SYNTAX_OUT;
     const char first = line.lower[0][0];
@@ -77,29 +78,28 @@ std::string session_line_problem(const session_line& line, std::string& out)
             return "\"" + word + "\": options go before the port word and the command, for every line";
     if (memory_word_of(line.lower[0]) != MEMORY_WORD_NONE)
         return memory_word_problem(line.lower);
-    const cmd_request_record before = cmd_request;
-    const cmd_code code = parse_command(line.words);
+    cmd_request_record request = {CMD_SYNTAX_ERROR, NO_MEMORY, nullptr, 0, 0};
+    const cmd_code code = parse_command(line.words, part, request);
     std::string why;
     if (code == CMD_SYNTAX_ERROR)
-        why = syntax_reason();
+        why = syntax_reason(request);
     if (code == CMD_RANGE_ERROR) {
         out = "\n\tError: <adr0> not fit to range\n";
         why = "the addresses are beyond the memory";
     }
     if (code == CMD_RUN || code == CMD_TERMINAL || code == CMD_DIAGNOSE)
         why = line.typed[0] + " runs on its own, not as a line of a session";
-    cmd_request = before;
     return why;
 }
 
-int session_line_perform(const session_line& line)
+int session_line_perform(run_context& run, const session_line& line)
 {
     if (memory_word_of(line.lower[0]) != MEMORY_WORD_NONE)
         return memory_word_perform(line.lower);
-    parse_line(line);
+    parse_line(line, *device_part, run.request);
     note_words_read_in_part(line.words, line.typed);
-    const cmd_code code = cmd_request.code;
-    perform_command();
+    const cmd_code code = run.request.code;
+    perform_command(run);
     const int status = session_command_status();
     if (status != 0 || code != CMD_ERASE_CHIP || enter_programming() == ENTRY_OK)
         return status;

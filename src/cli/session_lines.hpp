@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/run_context.hpp"
+#include "device/parts.hpp"
+
 struct session_line {
     unsigned number;  // in its script; 0 at the terminal
     std::vector<std::string> typed;
@@ -18,9 +21,10 @@ session_line session_line_of(unsigned number, const std::string& text);
 // Its `words` pointed into its own `lower`, once the line stays where it is.
 void session_line_point(session_line& line);
 
-// Why the line cannot run, empty when it can; `out` the error's line for
+// Why the line cannot run on `part`, empty when it can; `out` the error's line for
 // standard output ("\n\tError: command syntax\n").
-std::string session_line_problem(const session_line& line, std::string& out);
+std::string session_line_problem(const session_line& line, const part_row& part, std::string& out);
 
-// The line's command and its status as --strict gives it.
-int session_line_perform(const session_line& line);
+// The line's command, the run's request then the line's, and its status as
+// --strict gives it.
+int session_line_perform(run_context& run, const session_line& line);

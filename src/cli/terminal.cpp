@@ -12,6 +12,7 @@
 #include "cli/reason.hpp"
 #include "cli/report.hpp"
 #include "cli/session_lines.hpp"
+#include "device/parts.hpp"
 #include "device/programming.hpp"
 #include "pc/line_input.hpp"
 
@@ -31,7 +32,7 @@ void help()
 }
 
 // False when the line ends the terminal.
-bool take_line(const std::string& text)
+bool take_line(run_context& run, const std::string& text)
 {
     session_line line = session_line_of(0, text);
     if (line.typed.empty())
@@ -44,21 +45,21 @@ bool take_line(const std::string& text)
         return true;
     }
     std::string out;
-    if (const std::string problem = session_line_problem(line, out); !problem.empty()) {
+    if (const std::string problem = session_line_problem(line, *device_part, out); !problem.empty()) {
         report_fatal("%s", out.c_str());
         report_reason(problem);
         return true;
     }
-    session_line_perform(line);
+    session_line_perform(run, line);
     return true;
 }
 
 }  // namespace
 
-void terminal_command()
+void terminal_command(run_context& run)
 {
     session_begin();
-    const cmd_request_record run = cmd_request;
+    const cmd_request_record terminal = run.request;
     report_text("\n\tTerminal: commands as on the command line; help lists them, quit ends\n");
     // JSON lines keep standard output to themselves: no prompt among them.
     const std::string prompt = report_json() ? "" : program_name() + "> ";
@@ -71,9 +72,9 @@ void terminal_command()
             leave_programming();
             run_exit(128 + signal);
         }
-        if (got == LINE_END || !take_line(text))
+        if (got == LINE_END || !take_line(run, text))
             break;
     }
     report_text("\n");
-    cmd_request = run;
+    run.request = terminal;
 }

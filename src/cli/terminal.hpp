@@ -2,4 +2,6 @@
 // programming mode.
 #pragma once
 
-void terminal_command();
+#include "cli/run_context.hpp"
+
+void terminal_command(run_context& run);

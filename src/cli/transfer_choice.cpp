@@ -37,9 +37,9 @@ bool fixed_command(cmd_code code)
 
 }  // namespace
 
-void transfer_choose(bool part_known)
+void transfer_choose(const run_context& run, bool part_known)
 {
-    if (fixed_command(cmd_request.code) && (!part_known || device_part == &default_part()))
+    if (fixed_command(run.request.code) && (!part_known || device_part == &default_part()))
         spi_exact_use();
     else
         spi_lean_use(part_shipped_sck_phase_ns());

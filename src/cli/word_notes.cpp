@@ -116,9 +116,9 @@ std::string too_few(const cmd_entry& entry, const char* word)
     return text + " takes " + entry.needs + ": " + entry.synopsis;
 }
 
-std::string bad_value(const cmd_entry& entry, const char* value)
+std::string bad_value(syntax_fault fault, const cmd_entry& entry, const char* value)
 {
-    if (cmd_request.fault == SYNTAX_NOT_A_NUMBER)
+    if (fault == SYNTAX_NOT_A_NUMBER)
         return in_quotes(value) + " is no number; " + entry.keyword + " takes " +
                entry.needs + ": " + entry.synopsis;
     return std::string(entry.keyword) + " " + value + ": a " +
@@ -165,11 +165,11 @@ void drop_word_separator(int& argc, char** argv)
     }
 }
 
-std::string syntax_reason()
+std::string syntax_reason(const cmd_request_record& request)
 {
-    const std::span<char* const> words = cmd_request.words;
-    const cmd_entry* entry = cmd_request.entry;
-    switch (cmd_request.fault) {
+    const std::span<char* const> words = request.words;
+    const cmd_entry* entry = request.entry;
+    switch (request.fault) {
     case SYNTAX_NO_WORD:
         return "no command after the port word (--help lists the commands)";
     case SYNTAX_UNKNOWN_WORD:
@@ -178,7 +178,7 @@ std::string syntax_reason()
         return too_few(*entry, words[0]);
     case SYNTAX_NOT_A_NUMBER:
     case SYNTAX_BYTE_RANGE:
-        return bad_value(*entry, words[1]);
+        return bad_value(request.fault, *entry, words[1]);
     default:
         return "";
     }

@@ -9,6 +9,8 @@
 #include <span>
 #include <string>
 
+#include "cli/command_table.hpp"
+
 // `words` from the command word on, lower-cased, as parse_command read them;
 // `typed` the same words as typed, for the notes.
 void note_words_read_in_part(std::span<char* const> words, std::span<const std::string> typed);
@@ -24,7 +26,7 @@ bool option_among_words(int argc, char* const* argv);
 // unless the options ended with "--" (every word is then as it stands).
 void drop_word_separator(int& argc, char** argv);
 
-// Why the words parse_command last read are no request (cmd_request.fault),
+// Why the words parse_command read into `request` are no request (its fault),
 // in one line: the word no command has and the commands it may have meant,
 // or what the command still needs.
-std::string syntax_reason();
+std::string syntax_reason(const cmd_request_record& request);

@@ -180,13 +180,15 @@ void memory_tell_progress(block_kind kind, unsigned done, unsigned total)
 
 void memory_entered() { chip_extended = EXTENDED_UNKNOWN; }
 
-chip_memory part_memory(memory_name name)
+chip_memory part_memory(memory_name name) { return part_memory(*device_part, name); }
+
+chip_memory part_memory(const part_row& part, memory_name name)
 {
     switch (name) {
     case MEMORY_FLASH:
-        return {REGION_FLASH, device_part->flash_size()};
+        return {REGION_FLASH, part.flash_size()};
     case MEMORY_EEPROM:
-        return {REGION_EEPROM, device_part->eeprom_size()};
+        return {REGION_EEPROM, part.eeprom_size()};
     case MEMORY_NONE:
         break;
     }

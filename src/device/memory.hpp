@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <span>
 
+#include "device/parts.hpp"
+
 // The default part's memories; a run's are its part's (part_memory).
 constexpr uint32_t FLASH_SIZE = 1024;
 constexpr uint32_t EEPROM_SIZE = 64;
@@ -23,6 +25,8 @@ constexpr chip_memory NO_MEMORY = {REGION_FLASH, 0};
 enum memory_name { MEMORY_NONE, MEMORY_FLASH, MEMORY_EEPROM };
 // The memory `name` of the part the run programs; NO_MEMORY for MEMORY_NONE.
 chip_memory part_memory(memory_name name);
+// The same of `part`.
+chip_memory part_memory(const part_row& part, memory_name name);
 // What an erased byte of either memory reads.
 constexpr uint8_t ERASED_BYTE = 0xFF;
 

@@ -16,16 +16,19 @@ struct parsed {
     uint32_t num;
 };
 
+// The request the last parse filled, for the part the words are parsed for.
+cmd_request_record request;
+const part_row* part = &default_part();
+
 parsed parse(std::vector<std::string> words)
 {
     std::vector<char*> pointers;
     for (std::string& w : words)
         pointers.push_back(w.data());
-    cmd_request = {CMD_SYNTAX_ERROR, NO_MEMORY, nullptr, 0xEEEE, 0xEEEE};
-    const cmd_code code = parse_command(pointers);
-    EXPECT_EQ(cmd_request.code, code);
-    return {code, cmd_request.file_name ? cmd_request.file_name : "", cmd_request.adr0,
-            cmd_request.num};
+    request = {CMD_SYNTAX_ERROR, NO_MEMORY, nullptr, 0xEEEE, 0xEEEE};
+    const cmd_code code = parse_command(pointers, *part, request);
+    EXPECT_EQ(request.code, code);
+    return {code, request.file_name ? request.file_name : "", request.adr0, request.num};
 }
 
 TEST(parse_command, command_words_and_their_abbreviations)
@@ -136,15 +139,15 @@ TEST(parse_command, fuse_words_and_their_values)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.part) + " " + c.words[0]);
-        device_part = part_by_name(c.part);
-        cmd_request.value = 0;
+        part = part_by_name(c.part);
+        request.value = 0;
         EXPECT_EQ(parse(c.words).code, c.code);
-        EXPECT_EQ(cmd_request.fuse, c.fuse);
+        EXPECT_EQ(request.fuse, c.fuse);
         if (c.code != CMD_SYNTAX_ERROR) {
-            EXPECT_EQ(cmd_request.value, c.value);
+            EXPECT_EQ(request.value, c.value);
         }
     }
-    device_part = &default_part();
+    part = &default_part();
 }
 
 TEST(parse_command, addresses_outside_the_region)
@@ -249,12 +252,12 @@ TEST(parse_command, program_takes_an_optional_second_file)
         std::vector<char*> pointers;
         for (std::string& w : words)
             pointers.push_back(w.data());
-        cmd_request = {CMD_SYNTAX_ERROR, NO_MEMORY, nullptr, 0, 0};
-        parse_command(pointers);
-        EXPECT_EQ(cmd_request.optional_file_name ? std::string(cmd_request.optional_file_name) : "",
+        request = {CMD_SYNTAX_ERROR, NO_MEMORY, nullptr, 0, 0};
+        parse_command(pointers, default_part(), request);
+        EXPECT_EQ(request.optional_file_name ? std::string(request.optional_file_name) : "",
                   c.optional ? c.optional : "")
             << c.words[0];
-        EXPECT_EQ(cmd_request.result_status, c.result_status) << c.words[0];
+        EXPECT_EQ(request.result_status, c.result_status) << c.words[0];
     }
 }
 

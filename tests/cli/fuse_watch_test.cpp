@@ -18,6 +18,7 @@ namespace {
 
 struct fuse_watch_test : ::testing::Test {
     std::unique_ptr<sim_bench> bench;
+    run_context run;
     void SetUp() override
     {
         sim_config config;
@@ -40,7 +41,7 @@ TEST_F(fuse_watch_test, a_fuse_changed_during_the_run_is_told)
     fuse_watch_start();
     bench->state.fuses[1] = 0xDE;
     ::testing::internal::CaptureStderr();
-    fuse_watch_end();
+    fuse_watch_end(run);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "lpt1200: the high fuse byte changed during the run: 0xDF at entry, 0xDE at the end\n");
     EXPECT_EQ(run_result(), RESULT_FAILED);
@@ -50,7 +51,7 @@ TEST_F(fuse_watch_test, fuses_left_alone_are_not_told)
 {
     fuse_watch_start();
     ::testing::internal::CaptureStderr();
-    fuse_watch_end();
+    fuse_watch_end(run);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 

@@ -62,18 +62,19 @@ struct large_part_run_test : ::testing::Test {
         std::vector<char*> pointers;
         for (std::string& word : parsed)
             pointers.push_back(word.data());
-        return parse_command(pointers);
+        return parse_command(pointers, *device_part, run.request);
     }
     // The command's stdout.
     std::string command(const std::vector<std::string>& words)
     {
         ::testing::internal::CaptureStdout();
         parse(words);
-        perform_command();
+        perform_command(run);
         std::fflush(stdout);
         return ::testing::internal::GetCapturedStdout();
     }
     std::vector<std::string> parsed;
+    run_context run;
 };
 
 TEST_F(large_part_run_test, writes_verifies_and_reads_back_the_whole_flash)
@@ -105,8 +106,8 @@ TEST_F(large_part_run_test, takes_addresses_up_to_its_last_byte)
     EXPECT_EQ(parse({"rf", last, "262144"}), CMD_RANGE_ERROR);
     EXPECT_EQ(parse({"rf", last, "-1"}), CMD_RANGE_ERROR);
     EXPECT_EQ(parse({"rf", last, "0x20000", "-1"}), CMD_READ_FLASH);
-    EXPECT_EQ(cmd_request.adr0, 0x20000u);
-    EXPECT_EQ(cmd_request.num, 0x20000u);
+    EXPECT_EQ(run.request.adr0, 0x20000u);
+    EXPECT_EQ(run.request.num, 0x20000u);
 }
 
 }  // namespace

@@ -121,15 +121,14 @@ TEST(syntax_reason, names_the_word_or_what_the_command_still_needs)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.words));
-        device_part = part_by_name(c.part);
         std::vector<std::string> words = c.words;
         std::vector<char*> pointers;
         for (std::string& w : words)
             pointers.push_back(w.data());
-        ASSERT_EQ(parse_command(pointers), CMD_SYNTAX_ERROR);
-        EXPECT_EQ(syntax_reason(), c.reason);
+        cmd_request_record request = {CMD_SYNTAX_ERROR, NO_MEMORY, nullptr, 0, 0};
+        ASSERT_EQ(parse_command(pointers, *part_by_name(c.part), request), CMD_SYNTAX_ERROR);
+        EXPECT_EQ(syntax_reason(request), c.reason);
     }
-    device_part = &default_part();
 }
 
 }  // namespace

@@ -130,7 +130,8 @@ const model_row* model_find(const std::string& word)
 // The lookup's rules, and the request it gives for a command with a code.
 void check_command(int count, char** words)
 {
-    const cmd_code code = parse_command({words, static_cast<size_t>(count)});
+    cmd_request_record request = {CMD_SYNTAX_ERROR, NO_MEMORY, nullptr, 0, 0};
+    const cmd_code code = parse_command({words, static_cast<size_t>(count)}, default_part(), request);
     const std::string first = count > 0 ? words[0] : "";
     const model_row* row = count > 0 ? model_find(first) : nullptr;
     if (row == nullptr || count < 1 + row->file_args) {
@@ -143,7 +144,7 @@ void check_command(int count, char** words)
             finding("parse_command gave another command", first);
         const bool two_images = row->code == CMD_PROGRAM || row->code == CMD_BATCH;
         const char* optional = two_images && count > 2 ? words[2] : nullptr;
-        if (two_images && cmd_request.optional_file_name != optional)
+        if (two_images && request.optional_file_name != optional)
             finding("parse_command took program's second file wrongly", first);
         return;
     }
@@ -162,8 +163,8 @@ void check_command(int count, char** words)
     auto num = static_cast<uint16_t>(row->size - adr0);
     if (count > 2 + a)
         num = std::min(num, word_16(words[2 + a]));
-    if (code != row->code || cmd_request.adr0 != adr0 || cmd_request.num != num ||
-        cmd_request.file_name != (a == 1 ? words[1] : nullptr))
+    if (code != row->code || request.adr0 != adr0 || request.num != num ||
+        request.file_name != (a == 1 ? words[1] : nullptr))
         finding("parse_command filled the request wrongly", first);
 }
 

@@ -1,0 +1,12 @@
+// The run's context: what the words asked for, parsed once, and what the
+// layers below are given to carry it out. run.cpp builds it once the words
+// are parsed and passes it down by reference; nothing else holds the run's
+// state.
+#pragma once
+
+#include "cli/command_table.hpp"
+
+struct run_context {
+    // The command a run or a script's line carries out.
+    cmd_request_record request = {CMD_SYNTAX_ERROR, NO_MEMORY, nullptr, 0, 0};
+};
