@@ -50,46 +50,49 @@ bool socket_empty(std::span<const uint8_t> signature)
 }
 
 // The signature as the socket gives it now; a failed read counts as empty.
-bool chip_present(uint8_t (&signature)[ISP_SIGNATURE_BYTES])
+bool chip_present(device_context& device, uint8_t (&signature)[ISP_SIGNATURE_BYTES])
 {
-    return read_signature(signature) == 0 && !socket_empty({signature, PART_SIGNATURE_BYTES});
+    return read_signature(device, signature) == 0 && !socket_empty({signature, PART_SIGNATURE_BYTES});
 }
 
 // A newly placed chip comes out of reset into programming mode at the next
 // look: each look is an entry and a signature read.
-void wait_for_chip(uint8_t (&signature)[ISP_SIGNATURE_BYTES], bool first)
+void wait_for_chip(device_context& device, uint8_t (&signature)[ISP_SIGNATURE_BYTES], bool first)
 {
-    if (first && chip_present(signature))
+    if (first && chip_present(device, signature))
         return;
     do {
         tb_wait(POLL_PAUSE);
-        (void)enter_programming();
-    } while (!chip_present(signature));
+        (void)enter_programming(device);
+    } while (!chip_present(device, signature));
 }
 
-void wait_for_removal()
+void wait_for_removal(device_context& device)
 {
     uint8_t signature[ISP_SIGNATURE_BYTES] = {};
-    while (chip_present(signature))
+    while (chip_present(device, signature))
         tb_wait(POLL_PAUSE);
 }
 
-chip_memory serial_memory() { return part_memory(batch_options.serial.eeprom ? MEMORY_EEPROM : MEMORY_FLASH); }
+chip_memory serial_memory(device_context& device)
+{
+    return part_memory(*device.part, batch_options.serial.eeprom ? MEMORY_EEPROM : MEMORY_FLASH);
+}
 
 // Written, then read back whole: the chip's own answer is the verify.
-bool write_serial(uint64_t number)
+bool write_serial(device_context& device, uint64_t number)
 {
     const serial_spec& spec = batch_options.serial;
     const std::vector<uint8_t> bytes = serial_bytes(spec, number);
     std::vector<uint8_t> read_back(bytes.size());
-    const uint8_t region = serial_memory().region;
+    const uint8_t region = serial_memory(device).region;
     step_begin({"serial", region_word(region), nullptr, spec.address, spec.bytes},
                "\n\tSerial %" PRIu64 ": adr0=%u, num=%u ... ", number, static_cast<unsigned>(spec.address),
                spec.bytes);
     step_number("serial", static_cast<long>(number));
-    if (write_block(bytes, spec.address, region) != 0 ||
-        verify_block(bytes, read_back, spec.address, region) == BLOCK_READ_FAILED) {
-        chip_result(1);
+    if (write_block(device, bytes, spec.address, region) != 0 ||
+        verify_block(device, bytes, read_back, spec.address, region) == BLOCK_READ_FAILED) {
+        chip_result(device, 1);
         return false;
     }
     const bool same = read_back == bytes;
@@ -127,24 +130,25 @@ bool take_number()
     return false;
 }
 
-bool serial_step(run_context&)
+bool serial_step(run_context& run)
 {
+    device_context& device = run.device;
     if (!batch_options.serial.given)
         return true;
     if (!take_number())
         return false;
     chip_serial.tried = true;
-    return write_serial(chip_serial.number);
+    return write_serial(device, chip_serial.number);
 }
 
 // Why the batch cannot start, empty when it can.
-std::string setup_problem(const cmd_request_record& request, batch_state& state)
+std::string setup_problem(device_context& device, const cmd_request_record& request, batch_state& state)
 {
     const serial_spec& spec = batch_options.serial;
-    if (spec.given && spec.address + spec.bytes > serial_memory().size)
+    if (spec.given && spec.address + spec.bytes > serial_memory(device).size)
         return "--serial: " + std::to_string(spec.bytes) + " bytes at " + std::to_string(spec.address) +
                " go beyond the " + (spec.eeprom ? "EEPROM" : "flash") + "'s " +
-               std::to_string(serial_memory().size) + " bytes";
+               std::to_string(serial_memory(device).size) + " bytes";
     if (!sha256_file(request.file_name, state.flash_sha256))
         return std::string(request.file_name) + ": it cannot be read";
     if (request.optional_file_name != nullptr &&
@@ -195,6 +199,7 @@ bool keep_records(const batch_state& state, const batch_record& record, bool cou
 // goes in before them.
 bool one_chip(run_context& run, batch_state& state, std::span<const uint8_t> signature)
 {
+    device_context& device = run.device;
     ++state.chips;
     batch_lights_show(LIGHTS_DARK);
     const timestamp start = tb_now();
@@ -210,7 +215,7 @@ bool one_chip(run_context& run, batch_state& state, std::span<const uint8_t> sig
     const bool used = serial && (passed || batch_options.serial_burn);
     const report_failure failure = report_failure_take();
     tell_chip(state, passed ? serial : std::nullopt, passed, failure);
-    const batch_record record = {state.chips, lpt_port.data_addr, device_part->name,
+    const batch_record record = {state.chips, lpt_port.data_addr, device.part->name,
                                  signature_text(signature), state.flash_sha256, state.eeprom_sha256,
                                  used ? serial : std::nullopt, written, passed, failure.step, failure.reason,
                                  static_cast<double>(tb_now() - start) / TICKS_PER_SECOND};
@@ -228,8 +233,9 @@ bool one_chip(run_context& run, batch_state& state, std::span<const uint8_t> sig
 
 void batch_command(run_context& run)
 {
+    device_context& device = run.device;
     batch_state state;
-    if (const std::string problem = setup_problem(run.request, state); !problem.empty()) {
+    if (const std::string problem = setup_problem(device, run.request, state); !problem.empty()) {
         report_reason(problem + "; no chip was touched");
         command_end(RESULT_FAILED);
         return;
@@ -239,8 +245,8 @@ void batch_command(run_context& run)
     for (bool first = true;; first = false) {
         uint8_t signature[ISP_SIGNATURE_BYTES] = {};
         if (!first)
-            wait_for_removal();
-        wait_for_chip(signature, first);
+            wait_for_removal(device);
+        wait_for_chip(device, signature, first);
         if (!one_chip(run, state, {signature, PART_SIGNATURE_BYTES})) {
             state.any_failed = true;
             break;

@@ -9,10 +9,10 @@
 
 namespace {
 
-bool chip_answers()
+bool chip_answers(device_context& device)
 {
     probe_answer answer{};
-    return probe_read(answer) == 0 && !answer.miso_high_only && !answer.miso_low_only;
+    return probe_read(device, answer) == 0 && !answer.miso_high_only && !answer.miso_low_only;
 }
 
 // How sure an answer makes us of `row`: its loopbacks answer too (2), it has
@@ -49,7 +49,7 @@ std::string cable_option_text(const cable_row& row)
     return std::string(" --cable-file ") + row.name;
 }
 
-const cable_row* cable_that_answers()
+const cable_row* cable_that_answers(device_context& device)
 {
     const cable_row& run_cable = cable_in_use();
     probe_set_delay(PROBE_SLOWEST_US);
@@ -59,7 +59,7 @@ const cable_row* cable_that_answers()
         if (&row == &run_cable)
             continue;
         cable_use(row);
-        if (!chip_answers())
+        if (!chip_answers(device))
             continue;
         const int sure = certainty(row);
         if (sure > found_certainty) {

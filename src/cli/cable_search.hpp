@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "device/device_context.hpp"
 #include "pc/cable_row.hpp"
 
 // "pin 16".
@@ -21,4 +22,4 @@ std::string cable_option_text(const cable_row& row);
 // answers: one whose loopbacks answer before one without; nullptr when
 // none does. The run's cable is in use again afterwards, its lines at their
 // entry levels with RESET low, whatever the others left on them.
-const cable_row* cable_that_answers();
+const cable_row* cable_that_answers(device_context& device);

@@ -60,20 +60,20 @@ std::vector<held_run> request_runs(const cmd_request_record& request)
 // The load step of the write and verify commands, the request's window
 // narrowed to the file's bytes; a file that cannot be used ends the command
 // before any instruction is sent for it. False then.
-bool load_file(cmd_request_record& request)
+bool load_file(device_context& device, cmd_request_record& request)
 {
     const char* name = request.file_name;
     window_note.clear();
     step_begin({"load", region_word(request.memory.region), name}, "\n\tLoad data from file \"%s\" ... ", name);
     const image_request asked = {
-        {part_memory(MEMORY_FLASH).size, part_memory(MEMORY_EEPROM).size},
+        {part_memory(*device.part, MEMORY_FLASH).size, part_memory(*device.part, MEMORY_EEPROM).size},
         request.memory.region == REGION_EEPROM ? IMAGE_EEPROM : IMAGE_FLASH,
         request.adr0,
         request.num,
-        device_part->architecture,
+        device.part->architecture,
         shared_options.force,
-        part_fuse_bytes(*device_part),
-        device_part->paging != nullptr,
+        part_fuse_bytes(*device.part),
+        device.part->paging != nullptr,
     };
     std::string reason;
     const std::string path = stdio_input(name, reason);
@@ -98,10 +98,10 @@ bool load_file(cmd_request_record& request)
 }
 
 // Gaps between the file's bytes are left as the chip holds them.
-int write_held(const cmd_request_record& request)
+int write_held(device_context& device, const cmd_request_record& request)
 {
     for (const held_run& run : request_runs(request)) {
-        const int status = write_block({file_map.bytes.data() + run.start, run.length}, run.start,
+        const int status = write_block(device, {file_map.bytes.data() + run.start, run.length}, run.start,
                                        request.memory.region);
         if (status != 0)
             return status;
@@ -111,24 +111,25 @@ int write_held(const cmd_request_record& request)
 
 void write_command(run_context& run)
 {
+    device_context& device = run.device;
     cmd_request_record& request = run.request;
-    if (!load_file(request))
+    if (!load_file(device, request))
         return;
     step_end(0, "Ok.");
     step_begin({"write", region_word(request.memory.region), request.file_name, request.adr0, request.num},
                "\n\tData write: adr0=%d, num=%d ... ", request.adr0, request.num);
-    chip_result(write_held(request));
+    chip_result(device, write_held(device, request));
     report_file_note(request);
 }
 
 // As verify_block over the held bytes: BLOCK_DIFFER when any differ, else
 // BLOCK_DATA when any is not 0xFF; BLOCK_READ_FAILED at once when a read
 // fails.
-block_status verify_held(const cmd_request_record& request)
+block_status verify_held(device_context& device, const cmd_request_record& request)
 {
     block_status result = BLOCK_BLANK;
     for (const held_run& run : request_runs(request)) {
-        const block_status r = verify_block({file_map.bytes.data() + run.start, run.length},
+        const block_status r = verify_block(device, {file_map.bytes.data() + run.start, run.length},
                                             verify_buf.subspan(run.start, run.length), run.start,
                                             request.memory.region);
         if (r == BLOCK_READ_FAILED)
@@ -140,19 +141,20 @@ block_status verify_held(const cmd_request_record& request)
 
 void verify_command(run_context& run)
 {
+    device_context& device = run.device;
     cmd_request_record& request = run.request;
-    if (!load_file(request))
+    if (!load_file(device, request))
         return;
     step_end(0, "Ok.");
     step_begin({"verify", region_word(request.memory.region), request.file_name, request.adr0, request.num},
                "\n\tData verify: adr0=%d, num=%d ... ", request.adr0, request.num);
-    const block_status r = verify_held(request);
+    const block_status r = verify_held(device, request);
     if (r != BLOCK_READ_FAILED)
         step_differences(file_map, verify_buf, request.adr0, request.num);
     result_line(r <= BLOCK_DATA ? 0 : 1);
     if (r == BLOCK_READ_FAILED) {
         note_result(RESULT_FAILED);
-        report_transfer_failure();
+        report_transfer_failure(device);
     }
     if (r == BLOCK_DIFFER) {
         note_result(RESULT_DIFFERENT);
@@ -164,13 +166,14 @@ void verify_command(run_context& run)
 // A failed read is the result: the output file is then left alone.
 void read_command(run_context& run)
 {
+    device_context& device = run.device;
     const cmd_request_record& request = run.request;
     step_begin({"read", region_word(request.memory.region), nullptr, request.adr0, request.num},
                "\n\tData read: adr0=%d, num=%d ... ", request.adr0, request.num);
-    const block_status r = read_block(data_buf.first(request.num), request.adr0,
+    const block_status r = read_block(device, data_buf.first(request.num), request.adr0,
                                       request.memory.region);
     if (r == BLOCK_READ_FAILED) {
-        chip_result(r);
+        chip_result(device, r);
         return;
     }
     step_flag("blank", r == BLOCK_BLANK);
@@ -185,49 +188,51 @@ void read_command(run_context& run)
         note_result(RESULT_FAILED);
         report_file(request, reason + "; the data read is not saved");
     }
-    report_read_lock();
+    report_read_lock(device);
 }
 
 // The chip line. True when the run's part answered; else the reason is told.
-bool signature_line()
+bool signature_line(device_context& device)
 {
     step_begin({"signature"});
-    const int rc = read_signature(data_buf.first<ISP_SIGNATURE_BYTES>());
+    const int rc = read_signature(device, data_buf.first<ISP_SIGNATURE_BYTES>());
     chip_line(data_buf, rc, rc);
     if (rc != 0) {
         note_result(RESULT_FAILED);
-        report_transfer_failure();
+        report_transfer_failure(device);
         return false;
     }
-    if (part_signature_is(*device_part, data_buf))
+    if (part_signature_is(*device.part, data_buf))
         return true;
-    report_reason(foreign_signature(data_buf));
+    report_reason(foreign_signature(device, data_buf));
     return false;
 }
 
-void signature_command(run_context&)
+void signature_command(run_context& run)
 {
-    if (!signature_line())
+    device_context& device = run.device;
+    if (!signature_line(device))
         note_result(RESULT_FAILED);
 }
 
 // A blank check of a socket where the run's part does not answer is no
 // blank check.
-void check_command(run_context&)
+void check_command(run_context& run)
 {
-    const bool chip = signature_line();
+    device_context& device = run.device;
+    const bool chip = signature_line(device);
     step_begin({"check"}, "\n\tCheck memory ... ");
     const block_status flash =
-        read_block(data_buf.first(part_memory(MEMORY_FLASH).size), 0, REGION_FLASH);
+        read_block(device, data_buf.first(part_memory(*device.part, MEMORY_FLASH).size), 0, REGION_FLASH);
     step_more("Flash: %s", flash == 0 && chip ? "Ok, " : "Error, ");
     const block_status eeprom =
-        read_block(data_buf.first(part_memory(MEMORY_EEPROM).size), 0, REGION_EEPROM);
+        read_block(device, data_buf.first(part_memory(*device.part, MEMORY_EEPROM).size), 0, REGION_EEPROM);
     step_flag("flash_blank", flash == BLOCK_BLANK);
     step_flag("eeprom_blank", eeprom == BLOCK_BLANK);
     step_end(flash == 0 && eeprom == 0 && chip ? 0 : 1, "EEPROM: %s\n", eeprom == 0 && chip ? "Ok." : "Error.");
     if (flash == BLOCK_READ_FAILED || eeprom == BLOCK_READ_FAILED) {
         note_result(RESULT_FAILED);
-        report_transfer_failure();
+        report_transfer_failure(device);
     }
     if (!chip || flash == BLOCK_DATA || eeprom == BLOCK_DATA)
         note_result(RESULT_NOT_BLANK);
@@ -235,28 +240,32 @@ void check_command(run_context&)
 
 void erase_memory_command(run_context& run)
 {
+    device_context& device = run.device;
     const cmd_request_record& request = run.request;
     step_begin({"erase", "eeprom", nullptr, request.adr0, request.num}, "\n\tErase EEPROM: adr0=%d, num=%d ... ",
                request.adr0, request.num);
-    chip_result(fill_block(ERASED_BYTE, request.adr0, request.num, request.memory.region));
+    chip_result(device, fill_block(device, ERASED_BYTE, request.adr0, request.num, request.memory.region));
 }
 
-void erase_chip_command(run_context&)
+void erase_chip_command(run_context& run)
 {
+    device_context& device = run.device;
     step_begin({"erase"}, "\n\tErase chip ... ");
-    chip_result(chip_erase());
+    chip_result(device, chip_erase(device));
 }
 
-void lock_write_command(run_context&)
+void lock_write_command(run_context& run)
 {
+    device_context& device = run.device;
     step_begin({"lock-write"}, "\n\tLock write ... ");
-    chip_result(write_lock_bits(ISP_LOCK_WRITES));
+    chip_result(device, write_lock_bits(device, ISP_LOCK_WRITES));
 }
 
-void lock_read_write_command(run_context&)
+void lock_read_write_command(run_context& run)
 {
+    device_context& device = run.device;
     step_begin({"lock-read-write"}, "\n\tLock read and write ... ");
-    chip_result(write_lock_bits(ISP_LOCK_READS_AND_WRITES));
+    chip_result(device, write_lock_bits(device, ISP_LOCK_READS_AND_WRITES));
 }
 
 void reset_command(run_context&)
@@ -328,10 +337,11 @@ void open_output(const cmd_request_record& request)
 
 // Buffers start cleared, so no line ever shows memory that was not read.
 // They are sized by the part the run programs, known by then.
-void allocate_buffers()
+void allocate_buffers(device_context& device)
 {
-    const uint32_t size = std::max({part_memory(MEMORY_FLASH).size, part_memory(MEMORY_EEPROM).size,
-                                    uint32_t{ISP_SIGNATURE_BYTES}});
+    const uint32_t size =
+        std::max({part_memory(*device.part, MEMORY_FLASH).size, part_memory(*device.part, MEMORY_EEPROM).size,
+                  uint32_t{ISP_SIGNATURE_BYTES}});
     auto* const data = static_cast<uint8_t*>(std::calloc(size, 1));
     auto* const verify = static_cast<uint8_t*>(std::calloc(size, 1));
     if (data == nullptr || verify == nullptr) {

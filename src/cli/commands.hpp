@@ -10,7 +10,7 @@ void open_output(const cmd_request_record& request);
 
 // Buffers for the run's part's largest memory, cleared, before the first
 // command.
-void allocate_buffers();
+void allocate_buffers(device_context& device);
 
 // Carries out the run's request; a request that cannot run (a syntax or range
 // error, a file that cannot be loaded) ends the run.

@@ -100,14 +100,14 @@ std::string other_port_advice(uint16_t base)
     return advice;
 }
 
-int check_access()
+int check_access(device_context&)
 {
     step("Port access");
     step_end(0, "Ok.");
     return 0;
 }
 
-int check_port()
+int check_port(device_context&)
 {
     step(("Port at " + port_name(found.base)).c_str());
     if (!data_reads_back(found.base))
@@ -126,7 +126,7 @@ int check_port()
 
 // An ECP port's mode as the run found it; the run has set it to PS/2 if it
 // had to.
-int report_mode()
+int report_mode(device_context&)
 {
     if (!port_mode.extended)
         return 0;
@@ -138,7 +138,7 @@ int report_mode()
 }
 
 // The time of one access, from TIMED_READS reads of the status register.
-int measure_access()
+int measure_access(device_context&)
 {
     const auto address = static_cast<uint16_t>(found.base + STATUS_REGISTER);
     const timestamp start = tb_now();
@@ -151,7 +151,7 @@ int measure_access()
 }
 
 // A cable with loopbacks is plugged when each follows its data pin.
-int check_loops()
+int check_loops(device_context& device)
 {
     const cable_row& cable = cable_in_use();
     const unsigned loop = cable_loops_answer();
@@ -162,7 +162,7 @@ int check_loops()
     const std::string cause = "pin " + std::to_string(cable.loops[loop - 1].in) + " does not follow pin " +
                               std::to_string(cable.loops[loop - 1].out) + ", as the loopback of --cable " +
                               cable.name + " would make it";
-    found.cable = cable_that_answers();
+    found.cable = cable_that_answers(device);
     if (found.cable != nullptr)
         return failed(cause + ", and the chip answers as --cable " + found.cable->name +
                       ": the adapter is wired as that cable, not as this run's");
@@ -171,7 +171,7 @@ int check_loops()
 }
 
 // The port answered: SCK that stays low is the adapter's line.
-int check_adapter()
+int check_adapter(device_context& device)
 {
     step("Adapter");
     const cable_line& sck = cable_in_use().sck;
@@ -184,18 +184,18 @@ int check_adapter()
     if (!low || line_set_read(sck, false) != 0)
         return failed("SCK (" + pin + ") does not read back low: the line is held high; check the"
                       " adapter and its cable");
-    return check_loops();
+    return check_loops(device);
 }
 
-int check_chip()
+int check_chip(device_context& device)
 {
     step("Chip");
     probe_set_delay(PROBE_SLOWEST_US);
     probe_answer answer{};
-    if (probe_read(answer) != 0)
+    if (probe_read(device, answer) != 0)
         return failed("SCK stopped reading back while the chip was probed: check the adapter");
     if (answer.miso_high_only || answer.miso_low_only) {
-        found.cable = cable_that_answers();
+        found.cable = cable_that_answers(device);
         return failed(miso_stuck_cause(answer.miso_high_only, cable_in_use().miso, found.cable));
     }
     found.signature = answer.signature;
@@ -222,12 +222,12 @@ std::string clock_text(uint32_t delay_us)
            (delay_us == 0 ? " or more" : "");
 }
 
-int check_clock()
+int check_clock(device_context& device)
 {
     step("Clock");
     found.part = part_by_signature(found.signature);
     uint32_t least = 0;
-    const clock_result result = probe_clock(found.signature, least);
+    const clock_result result = probe_clock(device, found.signature, least);
     if (result == CLOCK_SILENT)
         return failed("SCK stopped reading back during the search: check the adapter");
     if (result == CLOCK_UNSTEADY)
@@ -250,7 +250,7 @@ bool read_locked(const probe_signature& signature)
     return true;
 }
 
-int check_part()
+int check_part(device_context&)
 {
     step("Part");
     const std::string bytes = bytes_text(found.signature);
@@ -266,10 +266,10 @@ int check_part()
     return 0;
 }
 
-int check_link()
+int check_link(device_context& device)
 {
     step("Link");
-    const link_result link = probe_link(found.signature, LINK_READS);
+    const link_result link = probe_link(device, found.signature, LINK_READS);
     if (link.silent)
         return failed("SCK stopped reading back during the check: check the adapter");
     if (link.all_right) {
@@ -317,18 +317,19 @@ bool diagnose_asked(int argc, char* const* argv)
     return row != nullptr && row->code == CMD_DIAGNOSE;
 }
 
-void diagnose_run()
+void diagnose_run(device_context& device)
 {
     found.base = lpt_port.data_addr;
-    int (*const checks[])() = {check_access, check_port, report_mode, measure_access, check_adapter,
-                               check_chip,   check_clock, check_part, check_link};
+    int (*const checks[])(device_context&) = {check_access,   check_port,    report_mode,
+                                              measure_access, check_adapter, check_chip,
+                                              check_clock,    check_part,    check_link};
     int status = 0;
     for (auto* check : checks)
-        if ((status = check()) != 0)
+        if ((status = check(device)) != 0)
             break;
     report_text("\n");
     print_use(status);
-    leave_programming();
+    leave_programming(device);
     run_exit(status);
 }
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "device/device_context.hpp"
+
 // True when `words` (argv[0], then the programmer's words) ask for
 // diagnose; the words are left as they are.
 bool diagnose_asked(int argc, char* const* argv);
@@ -12,7 +14,7 @@ bool diagnose_asked(int argc, char* const* argv);
 // Checks the port, the adapter, the chip, its clock, its part and the link,
 // in that order, up to the first that fails, and says what to do; ends the
 // run with status 0 when every check held, else 1. Writes nothing to the chip.
-[[noreturn]] void diagnose_run();
+[[noreturn]] void diagnose_run(device_context& device);
 
 // The port at `base` that the platform would not give the run, for
 // diagnose: the first check failed, and `why` says why. Ends the process
@@ -21,4 +23,4 @@ bool diagnose_asked(int argc, char* const* argv);
 
 // The search of diagnose's clock check before a command: the delay found,
 // twice over for a margin, becomes the run's, and stderr says so.
-void sck_delay_auto();
+void sck_delay_auto(device_context& device);

@@ -12,20 +12,20 @@
 // The search starts from no delay: a part's signature read there is the
 // one to keep step with. Only where none reads does a read at the longest
 // wait give the signature the search is for.
-void sck_delay_auto()
+void sck_delay_auto(device_context& device)
 {
     probe_set_delay(0);
     probe_answer answer{};
-    if (probe_read(answer) != 0)
+    if (probe_read(device, answer) != 0)
         return;
     if (part_by_signature(answer.signature) == nullptr) {
         probe_set_delay(PROBE_SLOWEST_US);
-        if (probe_read(answer) != 0)
+        if (probe_read(device, answer) != 0)
             return;
     }
     uint32_t least = PROBE_SLOWEST_US;
     const bool answers = !answer.miso_high_only && !answer.miso_low_only;
-    const bool found_it = answers && probe_clock(answer.signature, least) == CLOCK_FOUND;
+    const bool found_it = answers && probe_clock(device, answer.signature, least) == CLOCK_FOUND;
     const uint32_t use = found_it ? 2 * least : PROBE_SLOWEST_US;
     probe_set_delay(use);
     if (found_it)

@@ -28,10 +28,10 @@ const char* const OUT_OF_STEP_TEXT = "the chip's echo was not what was sent: a l
 // echo is right again eight bits later, but every answer after is shifted.
 constexpr unsigned READ_ATTEMPTS = 3;
 
-bool signature_follows()
+bool signature_follows(device_context& device)
 {
     std::array<uint8_t, ISP_SIGNATURE_BYTES> signature{};
-    return read_signature(signature) == 0 && part_signature_is(*device_part, signature);
+    return read_signature(device, signature) == 0 && part_signature_is(*device.part, signature);
 }
 
 const char* const UNRELIABLE_TEXT = "reads that agree, and then the part's signature, were not to be had: "
@@ -39,47 +39,51 @@ const char* const UNRELIABLE_TEXT = "reads that agree, and then the part's signa
 
 // Kept as the text it points to, not copied into a string each time round:
 // g++ 12 warns falsely of an overread where that copy is inlined.
-std::string read_in_step(fuse_access_status (*read)(fuse_set&), fuse_set& bytes)
+std::string read_in_step(device_context& device, fuse_access_status (*read)(device_context&, fuse_set&),
+                         fuse_set& bytes)
 {
     const char* why = UNRELIABLE_TEXT;
     for (unsigned attempt = 0; attempt < READ_ATTEMPTS; ++attempt) {
-        if (attempt != 0 && reenter_programming() != ENTRY_OK)
+        if (attempt != 0 && reenter_programming(device) != ENTRY_OK)
             return std::string(why).append(", and the chip does not enter programming mode again");
         fuse_set again{};
-        fuse_access_status status = read(bytes);
+        fuse_access_status status = read(device, bytes);
         if (status == FUSE_ACCESS_OK)
-            status = read(again);
+            status = read(device, again);
         if (status == FUSE_ACCESS_NO_CLOCK)
             return "SCK did not read back high: the adapter stopped answering";
-        if (status == FUSE_ACCESS_OK && bytes == again && signature_follows())
+        if (status == FUSE_ACCESS_OK && bytes == again && signature_follows(device))
             return "";
         why = status == FUSE_ACCESS_OK ? UNRELIABLE_TEXT : OUT_OF_STEP_TEXT;
     }
     return why;
 }
 
-fuse_access_status read_lock_into(fuse_set& bytes) { return read_lock_byte(bytes[0]); }
+fuse_access_status read_lock_into(device_context& device, fuse_set& bytes)
+{
+    return read_lock_byte(device, bytes[0]);
+}
 
 // The write is refused before anything is sent for it; the command ends,
 // and a run of one command with it, the chip released.
-bool refuse(const std::string& text)
+bool refuse(device_context& device, const std::string& text)
 {
     report_fatal("\n\tError: fuse write refused\n");
     report_reason(text);
     if (!in_session())
-        leave_programming();
+        leave_programming(device);
     command_end(1);
     return false;
 }
 
-void access_failure(fuse_access_status status)
+void access_failure(device_context& device, fuse_access_status status)
 {
     result_line(1);
     note_result(RESULT_FAILED);
     if (status == FUSE_ACCESS_OUT_OF_STEP)
         report_reason(OUT_OF_STEP_TEXT);
     else
-        report_transfer_failure();
+        report_transfer_failure(device);
 }
 
 void read_back_failure(const std::string& why)
@@ -91,13 +95,13 @@ void read_back_failure(const std::string& why)
 
 // Entry again, so that the chip's framing starts afresh. False, with the
 // result line and the reason, when it fails.
-bool entered_again(fuse_access_status sent)
+bool entered_again(device_context& device, fuse_access_status sent)
 {
     if (sent == FUSE_ACCESS_NO_CLOCK) {
-        access_failure(sent);
+        access_failure(device, sent);
         return false;
     }
-    const entry_status entry = reenter_programming();
+    const entry_status entry = reenter_programming(device);
     if (entry == ENTRY_OK)
         return true;
     result_line(1);
@@ -121,15 +125,15 @@ std::string stopped_text(fuse_access_status sent)
 
 // The fuses read back after the write of `asked` (the chip's being `before`
 // and `asked` only in byte `which`), within the bits the part has.
-bool compare_fuses(unsigned which, const fuse_set& before, const fuse_set& asked, const fuse_set& now,
-                   fuse_access_status sent)
+bool compare_fuses(device_context& device, unsigned which, const fuse_set& before, const fuse_set& asked,
+                   const fuse_set& now, fuse_access_status sent)
 {
     bool as_asked = true;
     bool as_before = true;
-    const part_fuses layout = fuse_layout();
+    const part_fuses layout = part_fuse_layout(*device.part);
     for (unsigned i = 0; i < layout.fuse_bytes; ++i) {
-        as_asked = as_asked && ((asked[i] ^ now[i]) & fuse_compared_bits(i)) == 0;
-        as_before = as_before && ((before[i] ^ now[i]) & fuse_compared_bits(i)) == 0;
+        as_asked = as_asked && ((asked[i] ^ now[i]) & fuse_compared_bits(*device.part, i)) == 0;
+        as_before = as_before && ((before[i] ^ now[i]) & fuse_compared_bits(*device.part, i)) == 0;
     }
     result_line(as_asked ? 0 : 1);
     if (as_asked) {
@@ -141,47 +145,48 @@ bool compare_fuses(unsigned which, const fuse_set& before, const fuse_set& asked
     std::string text = stopped_text(sent) + "the " + FUSE_NAMES[which] + " fuse byte reads back " +
                        fuse_hex(now[which]) + " after " + fuse_hex(asked[which]) + " was written";
     if (!as_before)
-        text += "; the chip now holds " + fuses_text(now) + " (" + fuses_text(before) +
-                " before) and still enters programming mode";
+        text += "; the chip now holds " + fuses_text(*device.part, now) + " (" +
+                fuses_text(*device.part, before) + " before) and still enters programming mode";
     report_reason(text);
     return false;
 }
 
-bool write_one_fuse(unsigned which, uint8_t value, fuse_set& fuses)
+bool write_one_fuse(device_context& device, unsigned which, uint8_t value, fuse_set& fuses)
 {
     step_begin({"fuse-write"}, "\n\tWrite %s fuse %s ... ", FUSE_NAMES[which], fuse_hex(value).c_str());
     step_string("fuse", FUSE_NAMES[which]);
     step_number("value", value);
-    const fuse_access_status sent = write_fuse(which, value);
-    if (!entered_again(sent))
+    const fuse_access_status sent = write_fuse(device, which, value);
+    if (!entered_again(device, sent))
         return false;
     fuse_set now{};
-    if (const std::string why = read_in_step(fuses_read_once, now); !why.empty()) {
+    if (const std::string why = read_in_step(device, fuses_read_once, now); !why.empty()) {
         read_back_failure(why);
         return false;
     }
     fuse_set asked = fuses;
     asked[which] = value;
-    const bool same = compare_fuses(which, fuses, asked, now, sent);
+    const bool same = compare_fuses(device, which, fuses, asked, now, sent);
     fuses = now;
     return same;
 }
 
 // Lock bits are only ever programmed: each bit the part has that was
 // written 0 must read 0.
-bool write_lock(uint8_t value)
+bool write_lock(device_context& device, uint8_t value)
 {
     step_begin({"lock-byte-write"}, "\n\tWrite lock byte %s ... ", fuse_hex(value).c_str());
     step_number("value", value);
-    const fuse_access_status sent = write_lock_byte(value);
-    if (!entered_again(sent))
+    const fuse_access_status sent = write_lock_byte(device, value);
+    if (!entered_again(device, sent))
         return false;
     fuse_set lock{};
-    if (const std::string why = read_in_step(read_lock_into, lock); !why.empty()) {
+    if (const std::string why = read_in_step(device, read_lock_into, lock); !why.empty()) {
         read_back_failure(why);
         return false;
     }
-    const uint8_t unprogrammed = static_cast<uint8_t>(lock[0] & ~value & fuse_layout().lock_bits);
+    const uint8_t unprogrammed =
+        static_cast<uint8_t>(lock[0] & ~value & part_fuse_layout(*device.part).lock_bits);
     result_line(unprogrammed == 0 ? 0 : 1);
     if (unprogrammed == 0)
         return true;
@@ -200,55 +205,59 @@ std::string value_words(unsigned byte, const fuse_set& after)
 
 }  // namespace
 
-fuse_access_status fuses_read_once(fuse_set& fuses)
+fuse_access_status fuses_read_once(device_context& device, fuse_set& fuses)
 {
-    for (unsigned i = 0; i < fuse_layout().fuse_bytes; ++i)
-        if (const fuse_access_status status = read_fuse(i, fuses[i]); status != FUSE_ACCESS_OK)
+    for (unsigned i = 0; i < part_fuse_layout(*device.part).fuse_bytes; ++i)
+        if (const fuse_access_status status = read_fuse(device, i, fuses[i]); status != FUSE_ACCESS_OK)
             return status;
     return FUSE_ACCESS_OK;
 }
 
-std::string fuses_read_in_step(fuse_set& fuses) { return read_in_step(fuses_read_once, fuses); }
+std::string fuses_read_in_step(device_context& device, fuse_set& fuses)
+{
+    return read_in_step(device, fuses_read_once, fuses);
+}
 
-bool socket_holds_part(const char* left)
+bool socket_holds_part(device_context& device, const char* left)
 {
     std::array<uint8_t, ISP_SIGNATURE_BYTES> read{};
-    const int rc = read_signature(read);
-    if (rc == 0 && part_signature_is(*device_part, read))
+    const int rc = read_signature(device, read);
+    if (rc == 0 && part_signature_is(*device.part, read))
         return true;
     chip_line(read, rc, 1);
     note_result(RESULT_FAILED);
     if (rc != 0) {
-        report_transfer_failure();
+        report_transfer_failure(device);
         return false;
     }
-    report_reason(foreign_signature(read) + (shared_options.force ? "; going on as --force asks"
+    report_reason(foreign_signature(device, read) + (shared_options.force ? "; going on as --force asks"
                                                                  : std::string("; ") + left + " (--force goes on)"));
     return shared_options.force;
 }
 
-bool fuse_plan_judge(const fuse_plan& plan, fuse_set& before)
+bool fuse_plan_judge(device_context& device, const fuse_plan& plan, fuse_set& before)
 {
-    if (const std::string why = fuses_read_in_step(before); !why.empty())
-        return refuse("safe mode cannot judge fuses it cannot read: " + why + "; nothing was written");
+    if (const std::string why = fuses_read_in_step(device, before); !why.empty())
+        return refuse(device,
+                      "safe mode cannot judge fuses it cannot read: " + why + "; nothing was written");
     fuse_set after = before;
     for (unsigned i = 0; i < PART_MAX_FUSE_BYTES; ++i)
         if (plan.given[i])
             after[i] = plan.fuses[i];
-    const fuse_refusal refusal = safe_mode_refusal(before, after);
+    const fuse_refusal refusal = safe_mode_refusal(*device.part, before, after);
     if (refusal.why.empty())
         return true;
     const std::string text = value_words(refusal.byte, after) + ": " + refusal.why;
     if (!shared_options.force_fuses)
-        return refuse(text + "; --force-fuses writes it all the same");
+        return refuse(device, text + "; --force-fuses writes it all the same");
     report_reason(text + "; written as --force-fuses asks");
     return true;
 }
 
-bool fuse_plan_write(const fuse_plan& plan, fuse_set& fuses)
+bool fuse_plan_write(device_context& device, const fuse_plan& plan, fuse_set& fuses)
 {
     for (unsigned i = 0; i < PART_MAX_FUSE_BYTES; ++i)
-        if (plan.given[i] && !write_one_fuse(i, plan.fuses[i], fuses))
+        if (plan.given[i] && !write_one_fuse(device, i, plan.fuses[i], fuses))
             return false;
-    return !plan.lock_given || write_lock(plan.lock);
+    return !plan.lock_given || write_lock(device, plan.lock);
 }

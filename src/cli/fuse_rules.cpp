@@ -7,14 +7,12 @@
 
 #include "pc/text.hpp"
 
-part_fuses fuse_layout() { return part_fuse_layout(*device_part); }
-
 std::string fuse_hex(unsigned value) { return "0x" + hex_text(value, 2); }
 
-std::string fuses_text(const fuse_set& fuses)
+std::string fuses_text(const part_row& part, const fuse_set& fuses)
 {
     std::string text;
-    for (unsigned i = 0; i < fuse_layout().fuse_bytes; ++i)
+    for (unsigned i = 0; i < part_fuse_layout(part).fuse_bytes; ++i)
         text += std::string(i == 0 ? "" : ", ") + FUSE_NAMES[i] + " " + fuse_hex(fuses[i]);
     return text;
 }
@@ -31,16 +29,16 @@ bool fuse_programmed(const fuse_set& fuses, const fuse_bit& fuse)
     return fuse.present() && (fuses[fuse.byte] & fuse_mask(fuse, fuse.byte)) == 0;
 }
 
-uint8_t fuse_compared_bits(unsigned which)
+uint8_t fuse_compared_bits(const part_row& part, unsigned which)
 {
-    const part_fuses layout = fuse_layout();
+    const part_fuses layout = part_fuse_layout(part);
     const uint8_t spien = layout.spien_written ? uint8_t{0} : fuse_mask(layout.spien, which);
     return static_cast<uint8_t>(layout.fuse_bits[which] & ~spien);
 }
 
-fuse_refusal safe_mode_refusal(const fuse_set& before, const fuse_set& after)
+fuse_refusal safe_mode_refusal(const part_row& part, const fuse_set& before, const fuse_set& after)
 {
-    const part_fuses p = fuse_layout();
+    const part_fuses p = part_fuse_layout(part);
     if (!fuse_programmed(after, p.spien))
         return {p.spien.byte, "SPIEN unprogrammed switches serial programming off"};
     if (fuse_programmed(after, p.rstdisbl) && !fuse_programmed(before, p.rstdisbl))

@@ -57,9 +57,9 @@ void list_calibration(std::span<const uint8_t> calibration)
 // What the part lacks of fuse byte `which` (FUSE_BYTE_NONE: any, the
 // part has none; FUSE_BYTE_LOCK: the lock byte), a byte part's one fuse
 // byte named.
-std::string missing_byte(unsigned which)
+std::string missing_byte(device_context& device, unsigned which)
 {
-    const bool one_byte = fuse_layout().fuse_bytes != 0 && device_part->paging == nullptr;
+    const bool one_byte = part_fuse_layout(*device.part).fuse_bytes != 0 && device.part->paging == nullptr;
     if (which == FUSE_BYTE_NONE)
         return "fuse bytes and no lock byte";
     if (which == FUSE_BYTE_LOCK)
@@ -71,21 +71,21 @@ std::string missing_byte(unsigned which)
 
 }  // namespace
 
-void no_fuses_error(run_context& run) { no_such_fuse_byte(run.request.fuse); }
+void no_fuses_error(run_context& run) { no_such_fuse_byte(run.device, run.request.fuse); }
 
-bool no_such_fuse_byte(unsigned which)
+bool no_such_fuse_byte(device_context& device, unsigned which)
 {
     report_fatal("\n\tError: no such fuse byte\n");
-    report_reason(std::string("the ") + device_part->title + " has no " + missing_byte(which));
+    report_reason(std::string("the ") + device.part->title + " has no " + missing_byte(device, which));
     command_end(1);
     return false;
 }
 
-void report_read_lock()
+void report_read_lock(device_context& device)
 {
     uint8_t lock = 0xFF;
-    const uint8_t reads = fuse_layout().read_lock;
-    if (reads == 0 || read_lock_byte(lock) != FUSE_ACCESS_OK || (lock & reads) != 0)
+    const uint8_t reads = part_fuse_layout(*device.part).read_lock;
+    if (reads == 0 || read_lock_byte(device, lock) != FUSE_ACCESS_OK || (lock & reads) != 0)
         return;
     note_result(RESULT_FAILED);
     report_reason("the lock byte reads " + fuse_hex(lock) +
@@ -93,24 +93,25 @@ void report_read_lock()
                   "(Chip Erase unlocks it, erasing it)");
 }
 
-void fuses_command(run_context&)
+void fuses_command(run_context& run)
 {
+    device_context& device = run.device;
     std::array<uint8_t, ISP_SIGNATURE_BYTES> signature{};
-    const int rc = read_signature(signature);
+    const int rc = read_signature(device, signature);
     step_begin({"fuses"}, "\n\tRead fuses ... ");
     fuse_set fuses{};
     uint8_t lock = 0;
     std::array<uint8_t, 4> calibration{};
-    const part_fuses layout = fuse_layout();
-    fuse_access_status status = rc == 0 ? fuses_read_once(fuses) : FUSE_ACCESS_NO_CLOCK;
+    const part_fuses layout = part_fuse_layout(*device.part);
+    fuse_access_status status = rc == 0 ? fuses_read_once(device, fuses) : FUSE_ACCESS_NO_CLOCK;
     if (status == FUSE_ACCESS_OK)
-        status = read_lock_byte(lock);
+        status = read_lock_byte(device, lock);
     for (unsigned i = 0; i < layout.calibration_bytes && status == FUSE_ACCESS_OK; ++i)
-        status = read_calibration(i, calibration[i]);
+        status = read_calibration(device, i, calibration[i]);
     if (status != FUSE_ACCESS_OK) {
         result_line(1);
         note_result(RESULT_FAILED);
-        report_transfer_failure();
+        report_transfer_failure(device);
         return;
     }
     for (unsigned i = 0; i < layout.fuse_bytes; ++i)
@@ -123,44 +124,47 @@ void fuses_command(run_context&)
     else
         list_paged_fuses(layout, fuses, lock);
     list_calibration(std::span(calibration).first(layout.calibration_bytes));
-    if (part_signature_is(*device_part, signature))
+    if (part_signature_is(*device.part, signature))
         return;
     note_result(RESULT_FAILED);
-    report_reason(foreign_signature(signature) + "; the bytes above are read as the " + device_part->title +
-                  "'s");
+    report_reason(foreign_signature(device, signature) + "; the bytes above are read as the " +
+                  device.part->title + "'s");
 }
 
 void write_fuse_command(run_context& run)
 {
-    if (!socket_holds_part("no fuse was written"))
+    device_context& device = run.device;
+    if (!socket_holds_part(device, "no fuse was written"))
         return;
     fuse_plan plan;
     plan.fuses[run.request.fuse] = run.request.value;
     plan.given[run.request.fuse] = true;
-    if (fuse_plan_judge(plan, watched))
-        fuse_plan_write(plan, watched);
+    if (fuse_plan_judge(device, plan, watched))
+        fuse_plan_write(device, plan, watched);
 }
 
 void write_lock_byte_command(run_context& run)
 {
-    if (!socket_holds_part("the lock byte was not written"))
+    device_context& device = run.device;
+    if (!socket_holds_part(device, "the lock byte was not written"))
         return;
     fuse_plan plan;
     plan.lock = run.request.value;
     plan.lock_given = true;
-    fuse_plan_write(plan, watched);
+    fuse_plan_write(device, plan, watched);
 }
 
 // Read twice, so that noise on one read is not told as a change at the end.
 // MOSI goes back low, as Programming Enable left it, so that a run that
 // ends on its words leaves the lines at rest as every other run does.
-void fuse_watch_start()
+void fuse_watch_start(device_context& device)
 {
-    if (device_part->paging == nullptr)
+    if (device.part->paging == nullptr)
         return;
     fuse_set again{};
-    watching = fuses_read_once(watched) == FUSE_ACCESS_OK && fuses_read_once(again) == FUSE_ACCESS_OK &&
-               (again == watched || fuses_read_in_step(watched).empty());
+    watching = fuses_read_once(device, watched) == FUSE_ACCESS_OK &&
+               fuses_read_once(device, again) == FUSE_ACCESS_OK &&
+               (again == watched || fuses_read_in_step(device, watched).empty());
     line_set(cable_in_use().mosi, false);
 }
 
@@ -168,14 +172,15 @@ void fuse_watch_take(const fuse_set& fuses) { watched = fuses; }
 
 // Chip Erase leaves RESET high: nothing more is sent in that run. A change
 // is read again before it is told: noise on one read is no change.
-void fuse_watch_end(const run_context& run)
+void fuse_watch_end(run_context& run)
 {
+    device_context& device = run.device;
     fuse_set now{};
-    if (!watching || run.request.code == CMD_ERASE_CHIP || fuses_read_once(now) != FUSE_ACCESS_OK)
+    if (!watching || run.request.code == CMD_ERASE_CHIP || fuses_read_once(device, now) != FUSE_ACCESS_OK)
         return;
-    if (now != watched && !fuses_read_in_step(now).empty())
+    if (now != watched && !fuses_read_in_step(device, now).empty())
         return;
-    for (unsigned i = 0; i < fuse_layout().fuse_bytes; ++i) {
+    for (unsigned i = 0; i < part_fuse_layout(*device.part).fuse_bytes; ++i) {
         if (now[i] == watched[i])
             continue;
         note_result(RESULT_FAILED);

@@ -51,9 +51,9 @@ std::string memory_of(const std::string& word, memory_name& memory)
     return "";
 }
 
-std::string dump_words(const std::vector<std::string>& words, memory_words& m)
+std::string dump_words(const std::vector<std::string>& words, const part_row& part, memory_words& m)
 {
-    const unsigned size = part_memory(m.memory).size;
+    const unsigned size = part_memory(part, m.memory).size;
     m.adr0 = 0;
     if (words.size() > 2 && !number_word(words[2], size - 1, m.adr0))
         return "\"" + words[2] + "\" is no address of the memory";
@@ -63,9 +63,9 @@ std::string dump_words(const std::vector<std::string>& words, memory_words& m)
     return words.size() > 4 ? "too many words" : "";
 }
 
-std::string poke_words(const std::vector<std::string>& words, memory_words& m)
+std::string poke_words(const std::vector<std::string>& words, const part_row& part, memory_words& m)
 {
-    const unsigned size = part_memory(m.memory).size;
+    const unsigned size = part_memory(part, m.memory).size;
     if (words.size() < 4)
         return "too few words";
     if (!number_word(words[2], size - 1, m.adr0))
@@ -80,13 +80,13 @@ std::string poke_words(const std::vector<std::string>& words, memory_words& m)
     return m.adr0 + m.num > size ? "the bytes go beyond the memory's end" : "";
 }
 
-std::string words_of(const std::vector<std::string>& words, memory_words& m)
+std::string words_of(const std::vector<std::string>& words, const part_row& part, memory_words& m)
 {
     m.word = memory_word_of(words[0]);
     const char* use = m.word == MEMORY_WORD_DUMP ? DUMP_USE : POKE_USE;
     std::string why = words.size() < 2 ? "too few words" : memory_of(words[1], m.memory);
     if (why.empty())
-        why = m.word == MEMORY_WORD_DUMP ? dump_words(words, m) : poke_words(words, m);
+        why = m.word == MEMORY_WORD_DUMP ? dump_words(words, part, m) : poke_words(words, part, m);
     return why.empty() ? why : why + ": " + use;
 }
 
@@ -109,16 +109,16 @@ void print_row(unsigned at, const uint8_t* bytes, unsigned count)
     report_text("\n");
 }
 
-int dump(const memory_words& m)
+int dump(device_context& device, const memory_words& m)
 {
-    const chip_memory memory = part_memory(m.memory);
+    const chip_memory memory = part_memory(*device.part, m.memory);
     step_begin({"dump", region_word(memory.region), nullptr, m.adr0, m.num}, "\n\tDump %s: adr0=%u, num=%u ... ",
                memory_title(m.memory), m.adr0, m.num);
     std::vector<uint8_t> bytes(m.num);
-    const block_status r = read_block(bytes, static_cast<address>(m.adr0), memory.region);
+    const block_status r = read_block(device, bytes, static_cast<address>(m.adr0), memory.region);
     if (r != BLOCK_READ_FAILED)
         step_bytes("bytes", bytes);
-    chip_result(r == BLOCK_READ_FAILED ? 1 : 0);
+    chip_result(device, r == BLOCK_READ_FAILED ? 1 : 0);
     if (r == BLOCK_READ_FAILED)
         return RESULT_FAILED;
     for (unsigned at = 0; at < m.num; at += ROW)
@@ -126,21 +126,21 @@ int dump(const memory_words& m)
     return 0;
 }
 
-int poke(const memory_words& m)
+int poke(device_context& device, const memory_words& m)
 {
-    const chip_memory memory = part_memory(m.memory);
+    const chip_memory memory = part_memory(*device.part, m.memory);
     step_begin({"poke", region_word(memory.region), nullptr, m.adr0, m.num}, "\n\tPoke %s: adr0=%u, num=%u ... ",
                memory_title(m.memory), m.adr0, m.num);
     const auto adr0 = static_cast<address>(m.adr0);
-    if (write_block(m.bytes, adr0, memory.region) != 0) {
-        chip_result(1);
+    if (write_block(device, m.bytes, adr0, memory.region) != 0) {
+        chip_result(device, 1);
         return RESULT_FAILED;
     }
     std::vector<uint8_t> read(m.num);
-    const block_status r = verify_block(m.bytes, read, adr0, memory.region);
+    const block_status r = verify_block(device, m.bytes, read, adr0, memory.region);
     result_line(r == BLOCK_READ_FAILED || r == BLOCK_DIFFER ? 1 : 0);
     if (r == BLOCK_READ_FAILED) {
-        report_transfer_failure();
+        report_transfer_failure(device);
         return RESULT_FAILED;
     }
     if (r != BLOCK_DIFFER)
@@ -164,16 +164,16 @@ memory_word memory_word_of(const std::string& word)
     return word.starts_with("po") ? MEMORY_WORD_POKE : MEMORY_WORD_NONE;
 }
 
-std::string memory_word_problem(const std::vector<std::string>& words)
+std::string memory_word_problem(const std::vector<std::string>& words, const part_row& part)
 {
     memory_words m{};
-    return words_of(words, m);
+    return words_of(words, part, m);
 }
 
-int memory_word_perform(const std::vector<std::string>& words)
+int memory_word_perform(device_context& device, const std::vector<std::string>& words)
 {
     memory_words m{};
-    if (!words_of(words, m).empty())
+    if (!words_of(words, *device.part, m).empty())
         return RESULT_USAGE;
-    return m.word == MEMORY_WORD_DUMP ? dump(m) : poke(m);
+    return m.word == MEMORY_WORD_DUMP ? dump(device, m) : poke(device, m);
 }

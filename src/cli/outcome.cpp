@@ -43,9 +43,9 @@ void report_sck_silent(const char* why)
 
 // A poll that reached its bound failed with the chip still busy, not the
 // adapter.
-void report_transfer_failure()
+void report_transfer_failure(const device_context& device)
 {
-    if (isp_still_busy)
+    if (device.still_busy)
         report_reason("the chip still answered busy to Poll RDY/BSY at the end of the datasheet's wait");
     else
         report_sck_silent("the adapter stopped answering");
@@ -112,10 +112,10 @@ std::string signature_cause(std::span<const uint8_t> signature)
     return {};
 }
 
-std::string foreign_signature(std::span<const uint8_t> signature)
+std::string foreign_signature(device_context& device, std::span<const uint8_t> signature)
 {
     const std::string text = "the signature " + signature_text(signature) + " is not the " +
-                             device_part->title + "'s (" + bytes_text(device_part->signature) + ")";
+                             device.part->title + "'s (" + bytes_text(device.part->signature) + ")";
     if (const std::string cause = signature_cause(signature); !cause.empty())
         return text + ": " + cause;
     if (const part_row* other = part_by_signature(signature))
@@ -135,12 +135,12 @@ void chip_line(std::span<const uint8_t> signature, int rc, int status)
              static_cast<unsigned>(rc), result_word(status));
 }
 
-void chip_result(int status)
+void chip_result(device_context& device, int status)
 {
     result_line(status);
     if (status != 0) {
         note_result(RESULT_FAILED);
-        report_transfer_failure();
+        report_transfer_failure(device);
     }
 }
 

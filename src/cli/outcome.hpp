@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "device/device_context.hpp"
 #include "image/image.hpp"
 
 // The command's result, which --strict makes the exit status.
@@ -29,7 +30,7 @@ void result_line(int status);
 // Every failed transfer is the clock not reading back; `why` says what that
 // means here.
 void report_sck_silent(const char* why);
-void report_transfer_failure();
+void report_transfer_failure(const device_context& device);
 
 // How many held bytes of `map` from adr0 on for num bytes differ from
 // `chip` (by address too), `first` the lowest address of one.
@@ -53,14 +54,14 @@ std::string signature_cause(std::span<const uint8_t> signature);
 
 // Which answer the signature bytes 0 to 2 are, when they are not the
 // AT90S1200's: the bytes and the likely cause.
-std::string foreign_signature(std::span<const uint8_t> signature);
+std::string foreign_signature(device_context& device, std::span<const uint8_t> signature);
 
 // The signature bytes 0 to 2 as read, the status of the reads, and the
 // line's result word, `status` 0 for "Ok.".
 void chip_line(std::span<const uint8_t> signature, int rc, int status);
 
 // The result line of an operation whose only failure is a transfer's.
-void chip_result(int status);
+void chip_result(device_context& device, int status);
 
 // `status`, or RESULT_FAILED under --strict when standard output could not
 // be written (a full disk, a terminal gone): a run whose report is lost has

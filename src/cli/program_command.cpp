@@ -35,7 +35,8 @@ namespace {
 struct program_image {
     const char* memory_name;  // in the load line and the reasons
     const char* line_name;    // at the start of the write and verify lines
-    ::memory_name memory;  // of the run's part
+    ::memory_name memory;
+    chip_memory on_chip;  // the memory of the run's part, once a chip is programmed
     image_memory which;
     const char* file_name;  // nullptr: none given
     bool from_flash_file;   // the EEPROM part of the flash image's file
@@ -47,8 +48,8 @@ struct program_image {
 };
 
 program_image images[] = {
-    {"flash", "Flash", MEMORY_FLASH, IMAGE_FLASH, nullptr, false, {}, {}, {}, 0, 0},
-    {"EEPROM", "EEPROM", MEMORY_EEPROM, IMAGE_EEPROM, nullptr, false, {}, {}, {}, 0, 0},
+    {"flash", "Flash", MEMORY_FLASH, NO_MEMORY, IMAGE_FLASH, nullptr, false, {}, {}, {}, 0, 0},
+    {"EEPROM", "EEPROM", MEMORY_EEPROM, NO_MEMORY, IMAGE_EEPROM, nullptr, false, {}, {}, {}, 0, 0},
 };
 program_image& flash_image = images[0];
 program_image& eeprom_image = images[1];
@@ -59,7 +60,7 @@ image_contents contents;
 // lock byte it sets, the signature it was built for.
 image_chip_bytes file_chip{};
 
-chip_memory memory_of(const program_image& image) { return part_memory(image.memory); }
+chip_memory memory_of(const program_image& image) { return image.on_chip; }
 
 std::span<const uint8_t> bytes_of(const program_image& image)
 {
@@ -112,11 +113,17 @@ void take_other_memory(program_image& image)
                   " data are left out: the " + other.memory_name + " image is " + other.file_name;
 }
 
-image_status read_contents(program_image& image, std::string& reason)
+image_status read_contents(device_context& device, program_image& image, std::string& reason)
 {
-    const image_request request = {{part_memory(MEMORY_FLASH).size, part_memory(MEMORY_EEPROM).size}, image.which, 0, memory_of(image).size,
-                                   device_part->architecture, shared_options.force,
-                                   part_fuse_bytes(*device_part), device_part->paging != nullptr};
+    const image_request request = {
+        {part_memory(*device.part, MEMORY_FLASH).size, part_memory(*device.part, MEMORY_EEPROM).size},
+        image.which,
+        0,
+        memory_of(image).size,
+        device.part->architecture,
+        shared_options.force,
+        part_fuse_bytes(*device.part),
+        device.part->paging != nullptr};
     const std::string path = stdio_input(image.file_name, reason);
     if (path.empty())
         return IMAGE_CANT_OPEN;
@@ -133,9 +140,9 @@ image_status read_contents(program_image& image, std::string& reason)
     return IMAGE_OK;
 }
 
-image_status load_contents(program_image& image, std::string& reason)
+image_status load_contents(device_context& device, program_image& image, std::string& reason)
 {
-    const image_status status = image.from_flash_file ? IMAGE_OK : read_contents(image, reason);
+    const image_status status = image.from_flash_file ? IMAGE_OK : read_contents(device, image, reason);
     if (status != IMAGE_OK)
         return status;
     image.chip.assign(memory_of(image).size, 0);
@@ -151,12 +158,12 @@ image_status load_contents(program_image& image, std::string& reason)
     return IMAGE_OK;
 }
 
-bool load_image(program_image& image, const char* group)
+bool load_image(device_context& device, program_image& image, const char* group)
 {
     step_begin({"load", region_word(memory_of(image).region), image.file_name}, "%s\tLoad %s from file \"%s\" ... ",
                group, image.memory_name, image.file_name);
     std::string reason;
-    const image_status status = load_contents(image, reason);
+    const image_status status = load_contents(device, image, reason);
     if (status != IMAGE_OK) {
         load_failure(status, image.file_name, reason);
         return false;
@@ -174,10 +181,10 @@ bool file_signature_held()
 
 // Why the chip's signature rules the run out, empty when it does not: not
 // the run's part's, or not the one the flash image was built for.
-std::string foreign_chip(std::span<const uint8_t> signature)
+std::string foreign_chip(device_context& device, std::span<const uint8_t> signature)
 {
-    if (!part_signature_is(*device_part, signature))
-        return foreign_signature(signature);
+    if (!part_signature_is(*device.part, signature))
+        return foreign_signature(device, signature);
     if (file_signature_held() && !std::equal(file_chip.signature.begin(), file_chip.signature.end(), signature.begin()))
         return "the signature " + signature_text(signature) + " is not the one " + flash_image.file_name +
                " was built for (" + signature_text(file_chip.signature) + ")";
@@ -185,16 +192,16 @@ std::string foreign_chip(std::span<const uint8_t> signature)
 }
 
 // True when the chip may be erased.
-bool signature_accepted()
+bool signature_accepted(device_context& device)
 {
     uint8_t read[ISP_SIGNATURE_BYTES] = {};
     step_begin({"signature"});
-    const int rc = read_signature(read);
+    const int rc = read_signature(device, read);
     const std::span<const uint8_t> signature(read, PART_SIGNATURE_BYTES);
-    const std::string foreign = rc == 0 ? foreign_chip(signature) : std::string();
+    const std::string foreign = rc == 0 ? foreign_chip(device, signature) : std::string();
     chip_line(signature, rc, rc == 0 && foreign.empty() ? 0 : 1);
     if (rc != 0) {
-        report_transfer_failure();
+        report_transfer_failure(device);
         return false;
     }
     if (foreign.empty())
@@ -226,26 +233,26 @@ bool plan_empty(const fuse_plan& plan)
 
 // A byte asked for that the part does not have ends the command before
 // the chip is touched, as the fuse commands do.
-bool part_has(const fuse_plan& plan)
+bool part_has(device_context& device, const fuse_plan& plan)
 {
-    const part_paging* paging = device_part->paging;
+    const part_paging* paging = device.part->paging;
     if (paging == nullptr)
-        return plan_empty(plan) || no_such_fuse_byte(FUSE_BYTE_LOCK);
+        return plan_empty(plan) || no_such_fuse_byte(device, FUSE_BYTE_LOCK);
     for (unsigned i = 0; i < PART_MAX_FUSE_BYTES; ++i)
         if (plan.given[i] && i >= paging->fuse_bytes)
-            return no_such_fuse_byte(i);
+            return no_such_fuse_byte(device, i);
     return true;
 }
 
-bool write_image(program_image& image, const char* group)
+bool write_image(device_context& device, program_image& image, const char* group)
 {
     step_begin({"write", region_word(memory_of(image).region), image.file_name, image.adr0, image.num},
                "%s\t%s write: adr0=%d, num=%d ... ", group, image.line_name, image.adr0, image.num);
-    const polled_range r =
-        write_polled_range(bytes_of(image), held_of(image), 0, memory_of(image).region, chip_of(image));
+    const polled_range r = write_polled_range(device, bytes_of(image), held_of(image), 0,
+                                              memory_of(image).region, chip_of(image));
     result_line(r.status == POLL_WRITTEN ? 0 : 1);
     if (r.status == POLL_TRANSFER_FAILED)
-        report_transfer_failure();
+        report_transfer_failure(device);
     if (r.status == POLL_NEVER)
         report_reason(std::string("the ") + image.memory_name + " byte at 0x" + hex_text(r.index, 4) +
                       " never read back as written (0x" + hex_text(image.map.bytes[r.index], 2) +
@@ -254,14 +261,14 @@ bool write_image(program_image& image, const char* group)
     return r.status == POLL_WRITTEN;
 }
 
-bool verify_image(program_image& image, const char* group)
+bool verify_image(device_context& device, program_image& image, const char* group)
 {
     step_begin({"verify", region_word(memory_of(image).region), image.file_name, image.adr0, image.num},
                "%s\t%s verify: adr0=%d, num=%d ... ", group, image.line_name, image.adr0, image.num);
-    if (read_skipped_range(bytes_of(image), held_of(image), 0, memory_of(image).region,
+    if (read_skipped_range(device, bytes_of(image), held_of(image), 0, memory_of(image).region,
                            chip_of(image)) != 0) {
         result_line(1);
-        report_transfer_failure();
+        report_transfer_failure(device);
         return false;
     }
     unsigned first = 0;
@@ -277,24 +284,24 @@ bool verify_image(program_image& image, const char* group)
 
 // `step` on each image given, the first line of the step after an empty
 // one; false at the first that fails.
-bool each_image(bool (*step)(program_image&, const char*))
+bool each_image(device_context& device, bool (*step)(device_context&, program_image&, const char*))
 {
     const char* group = "\n";
     for (program_image& image : images) {
         if (image.file_name == nullptr)
             continue;
-        if (!step(image, group))
+        if (!step(device, image, group))
             return false;
         group = "";
     }
     return true;
 }
 
-bool erased()
+bool erased(device_context& device)
 {
     step_begin({"erase"}, "\n\tErase chip ... ");
-    const int status = erase_for_writing();
-    chip_result(status);
+    const int status = erase_for_writing(device);
+    chip_result(device, status);
     return status == 0;
 }
 
@@ -304,28 +311,31 @@ bool erased()
 // written once flash and EEPROM verified, the lock byte last.
 int program_chip(run_context& run, bool (*after_images)(run_context&))
 {
+    device_context& device = run.device;
+    for (program_image& image : images)
+        image.on_chip = part_memory(*device.part, image.memory);
     flash_image.file_name = run.request.file_name;
     eeprom_image.file_name = run.request.optional_file_name;
-    if (!each_image(load_image)) {
+    if (!each_image(device, load_image)) {
         note_result(RESULT_FAILED);
         return RESULT_FAILED;
     }
     const fuse_plan plan = asked_plan();
-    if (!part_has(plan))
+    if (!part_has(device, plan))
         return RESULT_FAILED;
-    if (!signature_accepted()) {
+    if (!signature_accepted(device)) {
         note_result(RESULT_FAILED);
         return RESULT_FAILED;
     }
     fuse_set fuses{};
-    if (!plan_empty(plan) && !fuse_plan_judge(plan, fuses))
+    if (!plan_empty(plan) && !fuse_plan_judge(device, plan, fuses))
         return RESULT_FAILED;
-    if (!erased() || !each_image(write_image) || !each_image(verify_image) ||
+    if (!erased(device) || !each_image(device, write_image) || !each_image(device, verify_image) ||
         (after_images != nullptr && !after_images(run)))
         note_result(RESULT_FAILED);
     if (run_result() != 0 || plan_empty(plan))
         return run_result();
-    if (!fuse_plan_write(plan, fuses))
+    if (!fuse_plan_write(device, plan, fuses))
         note_result(RESULT_FAILED);
     fuse_watch_take(fuses);
     return run_result();

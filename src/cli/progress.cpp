@@ -8,7 +8,6 @@
 
 #include "cli/options.hpp"
 #include "device/memory.hpp"
-#include "device/waits.hpp"
 #include "link/time_base.hpp"
 
 namespace {
@@ -17,14 +16,15 @@ namespace {
 constexpr uint64_t TRANSFER_TICKS = 500;
 constexpr uint64_t HALF_SECOND_TICKS = 596590;
 
+bool wanted = false;  // standard error is a terminal
 bool showing = false;
 unsigned shown_percent = 0;
 
 // Estimated from the byte count alone: reading the clock would add port
 // accesses, and the wires must see the same run with progress on or off.
-bool worth_showing(block_kind kind, unsigned total)
+bool worth_showing(const device_context& device, block_kind kind, unsigned total)
 {
-    const uint64_t per_byte = TRANSFER_TICKS + (kind == BLOCK_WRITE ? device_waits.after_write : 0);
+    const uint64_t per_byte = TRANSFER_TICKS + (kind == BLOCK_WRITE ? device.waits.after_write : 0);
     return per_byte * total > HALF_SECOND_TICKS;
 }
 
@@ -34,7 +34,7 @@ void draw(unsigned percent)
     shown_percent = percent;
 }
 
-void report(block_kind kind, unsigned done, unsigned total)
+void report(const device_context& device, block_kind kind, unsigned done, unsigned total)
 {
     if (done >= total) {
         if (showing)
@@ -43,7 +43,7 @@ void report(block_kind kind, unsigned done, unsigned total)
         return;
     }
     if (done == 0) {
-        showing = worth_showing(kind, total);
+        showing = worth_showing(device, kind, total);
         if (showing)
             draw(0);
         return;
@@ -55,5 +55,7 @@ void report(block_kind kind, unsigned done, unsigned total)
 
 }  // namespace
 
+void progress_enable(bool on) { wanted = on; }
+
 // --quiet shows nothing while a run goes on.
-void progress_enable(bool on) { memory_progress = on && !shared_options.quiet ? report : nullptr; }
+block_progress_fn progress_reporter() { return wanted && !shared_options.quiet ? report : nullptr; }

@@ -312,7 +312,7 @@ void report_end(int status)
     json line = object("summary");
     line["program"] = program_name();
     line["command"] = command_keyword() != nullptr ? json(command_keyword()) : json(nullptr);
-    line["part"] = device_part->name;
+    line["part"] = (told_run != nullptr ? *told_run->device.part : default_part()).name;
     line["status"] = status;
     line["result"] = result_name(status);
     write_line(line);

@@ -16,6 +16,7 @@
 #include "cli/options.hpp"
 #include "cli/outcome.hpp"
 #include "cli/port_select.hpp"
+#include "cli/progress.hpp"
 #include "cli/reason.hpp"
 #include "cli/report.hpp"
 #include "cli/run_context.hpp"
@@ -61,7 +62,7 @@ bool port_answers() { return lines_read(lpt_port.data_addr) == lpt_port.data_sha
 // Entry that failed ends the run, the lines as the failure left them. SCK
 // held low on a port that answers is the adapter's line, not a missing
 // adapter.
-void entry_failed(entry_status status)
+void entry_failed(const device_context& device, entry_status status)
 {
     report_fatal("\n\tInit error\n");
     if (status == ENTRY_NO_CLOCK && port_answers()) {
@@ -72,7 +73,7 @@ void entry_failed(entry_status status)
     } else {
         report_reason("no 0x53 echo after " + std::to_string(ENABLE_ATTEMPTS) +
                       " attempts: the last Programming Enable came back as " +
-                      bytes_text(isp_frame.rx) + "; no " + device_part->name +
+                      bytes_text(isp_frame.rx) + "; no " + device.part->name +
                       " answers in step on the port at 0x" + hex_text(lpt_port.data_addr, 4));
     }
     run_exit(1);
@@ -80,12 +81,12 @@ void entry_failed(entry_status status)
 
 // --part auto: the row whose signature the chip gives, else the run ends
 // with the chip released as it was found.
-void choose_part_by_signature()
+void choose_part_by_signature(device_context& device)
 {
     uint8_t signature[ISP_SIGNATURE_BYTES] = {};
-    if (read_signature(signature) != 0) {
+    if (read_signature(device, signature) != 0) {
         report_fatal("\n\tInit error\n");
-        report_transfer_failure();
+        report_transfer_failure(device);
         run_exit(1);
     }
     const part_row* part = part_by_signature(signature);
@@ -97,11 +98,11 @@ void choose_part_by_signature()
                       " is no part this programmer knows " +
                       (cause.empty() ? "(--part ? lists them)"
                                      : "(--part NAME names the part): " + cause));
-        leave_programming();
+        leave_programming(device);
         run_exit(1);
     }
-    device_part = part;
-    device_waits_for_supply(shared_options.supply_mv);
+    device.part = part;
+    device_waits_for_supply(device, shared_options.supply_mv);
 }
 
 // A fuse command's value that is no byte is refused before the chip is
@@ -157,39 +158,40 @@ void lpt1200_main(int argc, char** argv)
     refuse_bad_value(run.request);
     script_prepare(run, bounds);
     open_output(run.request);
-    device_part = shared_options.part;
+    run.device.part = shared_options.part;
+    run.device.progress = progress_reporter();
     port_mode_take(base);
     tb_install();
     report_clock_started();
     spi_defaults();
     spi_sck_delay_us(shared_options.sck_delay_us);
     transfer_choose(run, !shared_options.part_auto);
-    device_waits_for_supply(shared_options.supply_mv);
+    device_waits_for_supply(run.device, shared_options.supply_mv);
     // From entry on, a signal holds the chip in reset.
     break_set(hold_in_reset);
     if (diagnose_asked(argc, argv))
-        diagnose_run();
+        diagnose_run(run.device);
     if (shared_options.sck_delay_auto)
-        sck_delay_auto();
+        sck_delay_auto(run.device);
     // program and batch enter and end as the datasheets' algorithm has it;
     // every other command keeps the sequence the AT90S1200's commands always
     // had.
     const bool datasheet = run.request.code == CMD_PROGRAM || run.request.code == CMD_BATCH;
-    programming_sequence = datasheet ? SEQUENCE_DATASHEET : SEQUENCE_FIXED;
+    run.device.sequence = datasheet ? SEQUENCE_DATASHEET : SEQUENCE_FIXED;
     // A batch may begin before its first chip is in the socket: its wait for
     // a chip enters again at each look.
-    const entry_status entry = enter_programming();
+    const entry_status entry = enter_programming(run.device);
     if (entry != ENTRY_OK && !(entry == ENTRY_NO_ECHO && run.request.code == CMD_BATCH))
-        entry_failed(entry);
+        entry_failed(run.device, entry);
     if (shared_options.part_auto) {
-        choose_part_by_signature();
-        parse_words(argc, argv, typed, *device_part, run.request, false);
+        choose_part_by_signature(run.device);
+        parse_words(argc, argv, typed, *run.device.part, run.request, false);
         transfer_choose(run, true);
     }
-    allocate_buffers();
-    fuse_watch_start();
+    allocate_buffers(run.device);
+    fuse_watch_start(run.device);
     perform_command(run);
     fuse_watch_end(run);
-    leave_programming();
+    leave_programming(run.device);
     run_exit(shared_options.strict ? run_result() : 0);
 }

@@ -5,8 +5,11 @@
 #pragma once
 
 #include "cli/command_table.hpp"
+#include "device/device_context.hpp"
 
 struct run_context {
     // The command a run or a script's line carries out.
     cmd_request_record request = {CMD_SYNTAX_ERROR, NO_MEMORY, nullptr, 0, 0};
+    // The part in the socket and what the device layer keeps for it.
+    device_context device;
 };

@@ -77,7 +77,7 @@ std::string session_line_problem(const session_line& line, const part_row& part,
         if (option_like(word))
             return "\"" + word + "\": options go before the port word and the command, for every line";
     if (memory_word_of(line.lower[0]) != MEMORY_WORD_NONE)
-        return memory_word_problem(line.lower);
+        return memory_word_problem(line.lower, part);
     cmd_request_record request = {CMD_SYNTAX_ERROR, NO_MEMORY, nullptr, 0, 0};
     const cmd_code code = parse_command(line.words, part, request);
     std::string why;
@@ -94,14 +94,15 @@ std::string session_line_problem(const session_line& line, const part_row& part,
 
 int session_line_perform(run_context& run, const session_line& line)
 {
+    device_context& device = run.device;
     if (memory_word_of(line.lower[0]) != MEMORY_WORD_NONE)
-        return memory_word_perform(line.lower);
-    parse_line(line, *device_part, run.request);
+        return memory_word_perform(run.device, line.lower);
+    parse_line(line, *run.device.part, run.request);
     note_words_read_in_part(line.words, line.typed);
     const cmd_code code = run.request.code;
     perform_command(run);
     const int status = session_command_status();
-    if (status != 0 || code != CMD_ERASE_CHIP || enter_programming() == ENTRY_OK)
+    if (status != 0 || code != CMD_ERASE_CHIP || enter_programming(device) == ENTRY_OK)
         return status;
     report_reason("after the erase the chip does not enter programming mode again");
     return RESULT_FAILED;

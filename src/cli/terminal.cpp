@@ -45,7 +45,7 @@ bool take_line(run_context& run, const std::string& text)
         return true;
     }
     std::string out;
-    if (const std::string problem = session_line_problem(line, *device_part, out); !problem.empty()) {
+    if (const std::string problem = session_line_problem(line, *run.device.part, out); !problem.empty()) {
         report_fatal("%s", out.c_str());
         report_reason(problem);
         return true;
@@ -58,6 +58,7 @@ bool take_line(run_context& run, const std::string& text)
 
 void terminal_command(run_context& run)
 {
+    device_context& device = run.device;
     session_begin();
     const cmd_request_record terminal = run.request;
     report_text("\n\tTerminal: commands as on the command line; help lists them, quit ends\n");
@@ -69,7 +70,7 @@ void terminal_command(run_context& run)
         const line_input_status got = line_input_read(prompt.c_str(), text, signal);
         if (got == LINE_SIGNAL) {
             report_text("\n");
-            leave_programming();
+            leave_programming(device);
             run_exit(128 + signal);
         }
         if (got == LINE_END || !take_line(run, text))

@@ -39,7 +39,7 @@ bool fixed_command(cmd_code code)
 
 void transfer_choose(const run_context& run, bool part_known)
 {
-    if (fixed_command(run.request.code) && (!part_known || device_part == &default_part()))
+    if (fixed_command(run.request.code) && (!part_known || run.device.part == &default_part()))
         spi_exact_use();
     else
         spi_lean_use(part_shipped_sck_phase_ns());

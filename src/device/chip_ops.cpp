@@ -8,10 +8,10 @@
 #include "link/cable_lines.hpp"
 #include "link/spi.hpp"
 
-int chip_erase()
+int chip_erase(device_context& device)
 {
     isp_opcode(ISP_CHIP_ERASE);
-    const int status = isp_transfer(ISP_CHIP_ERASE);
+    const int status = isp_transfer(device, ISP_CHIP_ERASE);
     // Raising RESET ends the erase cycle; nothing else is sent this run.
     reset_set(true);
     return status;
@@ -31,24 +31,24 @@ uint8_t lock_byte_of(const isp_instruction& lock)
 // A paged part's write comes between two RESET pulses and entries: before
 // it, so that no edge lost earlier shifts the chip's framing of it, after it,
 // so that no later edge can complete a write the chip was an edge short of.
-int write_lock_bits(const isp_instruction& lock)
+int write_lock_bits(device_context& device, const isp_instruction& lock)
 {
-    if (device_part->paging != nullptr) {
-        if (reenter_programming() != ENTRY_OK)
+    if (device.part->paging != nullptr) {
+        if (reenter_programming(device) != ENTRY_OK)
             return 1;
-        const fuse_access_status sent = write_lock_byte(lock_byte_of(lock));
-        return reenter_programming() != ENTRY_OK || sent != FUSE_ACCESS_OK ? 1 : 0;
+        const fuse_access_status sent = write_lock_byte(device, lock_byte_of(lock));
+        return reenter_programming(device) != ENTRY_OK || sent != FUSE_ACCESS_OK ? 1 : 0;
     }
     isp_opcode(lock);
-    return isp_transfer(lock);
+    return isp_transfer(device, lock);
 }
 
-int read_signature(std::span<uint8_t, ISP_SIGNATURE_BYTES> buffer)
+int read_signature(device_context& device, std::span<uint8_t, ISP_SIGNATURE_BYTES> buffer)
 {
     isp_opcode(ISP_READ_SIGNATURE);
     for (uint8_t i = 0; i < ISP_SIGNATURE_BYTES; ++i) {
         isp_frame.tx[2] = i;
-        const int status = isp_transfer(ISP_READ_SIGNATURE, isp_frame.rx);
+        const int status = isp_transfer(device, ISP_READ_SIGNATURE, isp_frame.rx);
         if (status != 0)
             return status;
         buffer[i] = isp_frame.rx[3];

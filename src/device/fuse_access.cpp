@@ -26,19 +26,20 @@ constexpr uint8_t SHARED_LB2 = 0x40;
 constexpr uint8_t BYTE_LB1 = 0x02;
 constexpr uint8_t BYTE_LB2 = 0x04;
 
-fuse_frame run_frame() { return part_fuse_layout(*device_part).frame; }
+fuse_frame run_frame(device_context& device) { return part_fuse_layout(*device.part).frame; }
 
 bool opcode_echoed()
 {
     return isp_frame.rx[1] == isp_frame.tx[0] && isp_frame.rx[2] == isp_frame.tx[1];
 }
 
-fuse_access_status read_answer(const isp_instruction& instruction, uint8_t index, uint8_t& value)
+fuse_access_status read_answer(device_context& device, const isp_instruction& instruction, uint8_t index,
+                               uint8_t& value)
 {
     isp_opcode(instruction);
     isp_frame.tx[2] = index;
     isp_frame.tx[3] = ISP_READ_FILL;
-    if (isp_transfer(instruction, isp_frame.rx) != 0)
+    if (isp_transfer(device, instruction, isp_frame.rx) != 0)
         return FUSE_ACCESS_NO_CLOCK;
     if (!opcode_echoed())
         return FUSE_ACCESS_OUT_OF_STEP;
@@ -48,7 +49,8 @@ fuse_access_status read_answer(const isp_instruction& instruction, uint8_t index
 
 // `byte1` takes the place of the instruction's second byte where the part
 // writes its bits there.
-fuse_access_status write_value(const isp_instruction& instruction, uint8_t byte1, uint8_t value)
+fuse_access_status write_value(device_context& device, const isp_instruction& instruction, uint8_t byte1,
+                               uint8_t value)
 {
     isp_opcode(instruction);
     isp_frame.tx[1] = byte1;
@@ -60,7 +62,7 @@ fuse_access_status write_value(const isp_instruction& instruction, uint8_t byte1
         return FUSE_ACCESS_OUT_OF_STEP;
     if (spi_transfer_part(isp_frame.tx, isp_frame.rx, LAST_BIT, ISP_FRAME_BITS) != 0)
         return FUSE_ACCESS_NO_CLOCK;
-    tb_wait(device_waits.after_fuse);
+    tb_wait(device.waits.after_fuse);
     return FUSE_ACCESS_OK;
 }
 
@@ -80,24 +82,24 @@ uint8_t byte_lock(bool lb1, bool lb2)
 
 }  // namespace
 
-fuse_access_status read_fuse(unsigned which, uint8_t& value)
+fuse_access_status read_fuse(device_context& device, unsigned which, uint8_t& value)
 {
-    const part_fuses fuses = part_fuse_layout(*device_part);
+    const part_fuses fuses = part_fuse_layout(*device.part);
     if (fuses.frame == FUSE_FRAME_PAGED)
-        return read_answer(ISP_READ_FUSE[which], 0x00, value);
+        return read_answer(device, ISP_READ_FUSE[which], 0x00, value);
     if (fuses.frame != FUSE_FRAME_SHARED)
-        return read_answer(ISP_READ_FUSE[FUSE_LOW], 0x00, value);
-    const fuse_access_status status = read_answer(ISP_READ_FUSE_AND_LOCK, 0x00, value);
+        return read_answer(device, ISP_READ_FUSE[FUSE_LOW], 0x00, value);
+    const fuse_access_status status = read_answer(device, ISP_READ_FUSE_AND_LOCK, 0x00, value);
     if (status == FUSE_ACCESS_OK)
         value = static_cast<uint8_t>(value | ~fuses.fuse_bits[FUSE_LOW]);
     return status;
 }
 
-fuse_access_status read_lock_byte(uint8_t& value)
+fuse_access_status read_lock_byte(device_context& device, uint8_t& value)
 {
-    const fuse_frame frame = run_frame();
+    const fuse_frame frame = run_frame(device);
     uint8_t answer = 0;
-    const fuse_access_status status = read_answer(ISP_READ_LOCK, 0x00, answer);
+    const fuse_access_status status = read_answer(device, ISP_READ_LOCK, 0x00, answer);
     if (status != FUSE_ACCESS_OK)
         return status;
     if (frame == FUSE_FRAME_PAGED)
@@ -109,30 +111,30 @@ fuse_access_status read_lock_byte(uint8_t& value)
     return FUSE_ACCESS_OK;
 }
 
-fuse_access_status read_calibration(unsigned index, uint8_t& value)
+fuse_access_status read_calibration(device_context& device, unsigned index, uint8_t& value)
 {
-    return read_answer(ISP_READ_CALIBRATION, static_cast<uint8_t>(index), value);
+    return read_answer(device, ISP_READ_CALIBRATION, static_cast<uint8_t>(index), value);
 }
 
-fuse_access_status write_fuse(unsigned which, uint8_t value)
+fuse_access_status write_fuse(device_context& device, unsigned which, uint8_t value)
 {
-    const part_fuses fuses = part_fuse_layout(*device_part);
+    const part_fuses fuses = part_fuse_layout(*device.part);
     switch (fuses.frame) {
     case FUSE_FRAME_PAGED:
-        return write_value(ISP_WRITE_FUSE[which], ISP_WRITE_FUSE[which].byte1, value);
+        return write_value(device, ISP_WRITE_FUSE[which], ISP_WRITE_FUSE[which].byte1, value);
     case FUSE_FRAME_BYTE3:
-        return write_value(ISP_WRITE_FUSE_BITS, ISP_WRITE_FUSE_BITS.byte1, value);
+        return write_value(device, ISP_WRITE_FUSE_BITS, ISP_WRITE_FUSE_BITS.byte1, value);
     case FUSE_FRAME_BYTE1:
-        return write_value(ISP_WRITE_FUSE_BITS, static_cast<uint8_t>(ISP_WRITE_FUSE_BITS.byte1 |
+        return write_value(device, ISP_WRITE_FUSE_BITS, static_cast<uint8_t>(ISP_WRITE_FUSE_BITS.byte1 |
                                                                       (value & written_bits(fuses))),
                            0x00);
     default:
-        return write_value(ISP_WRITE_FSTRT,
+        return write_value(device, ISP_WRITE_FSTRT,
                            static_cast<uint8_t>(ISP_WRITE_FSTRT.byte1 | (value & written_bits(fuses))), 0x00);
     }
 }
 
-fuse_access_status write_lock_byte(uint8_t value)
+fuse_access_status write_lock_byte(device_context& device, uint8_t value)
 {
-    return write_value(ISP_WRITE_LOCK_BYTE, ISP_WRITE_LOCK_BYTE.byte1, value);
+    return write_value(device, ISP_WRITE_LOCK_BYTE, ISP_WRITE_LOCK_BYTE.byte1, value);
 }

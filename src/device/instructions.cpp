@@ -9,32 +9,30 @@
 #include "device/waits.hpp"
 #include "link/spi.hpp"
 
-bool isp_still_busy = false;
-
 namespace {
 
-ticks wait_ticks(isp_wait wait)
+ticks wait_ticks(device_context& device, isp_wait wait)
 {
     switch (wait) {
     case ISP_ENABLE_WAIT:
         return TICKS_20MS;
     case ISP_WRITE_WAIT:
-        return device_waits.after_write;
+        return device.waits.after_write;
     case ISP_ERASE_WAIT:
-        return device_waits.after_erase;
+        return device.waits.after_erase;
     case ISP_PAGE_WAIT:
-        return device_waits.after_page;
+        return device.waits.after_page;
     case ISP_FUSE_WAIT:
-        return device_waits.after_fuse;
+        return device.waits.after_fuse;
     case ISP_NO_WAIT:
         break;
     }
     return 0;
 }
 
-bool polls(isp_wait wait)
+bool polls(device_context& device, isp_wait wait)
 {
-    return wait != ISP_ENABLE_WAIT && device_part->paging != nullptr && device_part->paging->polls_ready;
+    return wait != ISP_ENABLE_WAIT && device.part->paging != nullptr && device.part->paging->polls_ready;
 }
 
 // Polls until the chip is no longer busy or `bound` has passed; 1 when a
@@ -42,7 +40,7 @@ bool polls(isp_wait wait)
 // time for the cycle (or more); timed by the chip's own oscillator, the
 // cycle does not end far sooner, so the chip is first asked once three
 // quarters of the bound have passed.
-int poll_ready(ticks bound)
+int poll_ready(device_context& device, ticks bound)
 {
     const std::array<uint8_t, ISP_FRAME_BYTES> tx = {ISP_POLL_READY.byte0, ISP_POLL_READY.byte1, 0, 0};
     std::array<uint8_t, ISP_FRAME_BYTES> rx{};
@@ -56,22 +54,22 @@ int poll_ready(ticks bound)
         if ((rx[3] & ISP_BUSY_BIT) == 0)
             return 0;
         if (late) {
-            isp_still_busy = true;
+            device.still_busy = true;
             return 1;
         }
     }
 }
 
 // `rx` empty: the answer is not kept.
-int transfer_and_wait(const isp_instruction& instruction, std::span<uint8_t> rx)
+int transfer_and_wait(device_context& device, const isp_instruction& instruction, std::span<uint8_t> rx)
 {
-    isp_still_busy = false;
+    device.still_busy = false;
     const int status = spi_transfer(isp_frame.tx, rx, ISP_FRAME_BITS);
-    const ticks wait = wait_ticks(instruction.wait);
+    const ticks wait = wait_ticks(device, instruction.wait);
     if (wait == 0 || (status != 0 && !instruction.wait_always))
         return status;
-    if (status == 0 && polls(instruction.wait))
-        return poll_ready(wait);
+    if (status == 0 && polls(device, instruction.wait))
+        return poll_ready(device, wait);
     tb_wait(wait);
     return status;
 }
@@ -84,9 +82,13 @@ void isp_opcode(const isp_instruction& instruction)
     isp_frame.tx[1] = instruction.byte1;
 }
 
-int isp_transfer(const isp_instruction& instruction) { return transfer_and_wait(instruction, {}); }
-
-int isp_transfer(const isp_instruction& instruction, std::span<uint8_t, ISP_FRAME_BYTES> rx)
+int isp_transfer(device_context& device, const isp_instruction& instruction)
 {
-    return transfer_and_wait(instruction, rx);
+    return transfer_and_wait(device, instruction, {});
+}
+
+int isp_transfer(device_context& device, const isp_instruction& instruction,
+                 std::span<uint8_t, ISP_FRAME_BYTES> rx)
+{
+    return transfer_and_wait(device, instruction, rx);
 }

@@ -9,17 +9,18 @@
 #include <cstdint>
 #include <span>
 
+#include "device/device_context.hpp"
 #include "link/spi.hpp"
 
 // The wait after an instruction. The chip's write and erase cycles grow as
-// its supply falls, so their waits are the ones device_waits holds.
+// its supply falls, so their waits are the ones the context holds.
 enum isp_wait {
     ISP_NO_WAIT,
     ISP_ENABLE_WAIT,  // TICKS_20MS
-    ISP_WRITE_WAIT,   // device_waits.after_write
-    ISP_ERASE_WAIT,   // device_waits.after_erase
-    ISP_PAGE_WAIT,    // device_waits.after_page
-    ISP_FUSE_WAIT,    // device_waits.after_fuse
+    ISP_WRITE_WAIT,   // device_context::waits.after_write
+    ISP_ERASE_WAIT,   // waits.after_erase
+    ISP_PAGE_WAIT,    // waits.after_page
+    ISP_FUSE_WAIT,    // waits.after_fuse
 };
 
 struct isp_instruction {
@@ -97,16 +98,13 @@ constexpr isp_instruction ISP_WRITE_FUSE_BITS = {0xAC, 0xA0, ISP_FUSE_WAIT, fals
 constexpr isp_instruction ISP_WRITE_FSTRT = {0xAC, 0xBE, ISP_FUSE_WAIT, false};
 constexpr isp_instruction ISP_READ_FUSE_AND_LOCK = {0x58, 0x00, ISP_NO_WAIT, false};
 
-// True when the last wait was a poll that reached its bound with the chip
-// still busy; the transfer then failed.
-extern bool isp_still_busy;
-
 // Puts the row's bytes 0 and 1 into the shared frame.
 void isp_opcode(const isp_instruction& instruction);
 // Sends the shared frame's four bytes, the answer into `rx` when given, then
 // waits as the row says: on a part that answers Poll RDY/BSY a wait after a
 // write or erase polls until the chip is ready, for at most the wait. 0, or
-// 1 as spi_transfer or when the chip is still busy at the bound.
-[[nodiscard]] int isp_transfer(const isp_instruction& instruction);
-[[nodiscard]] int isp_transfer(const isp_instruction& instruction,
+// 1 as spi_transfer or when the chip is still busy at the bound (the
+// context's still_busy then says so).
+[[nodiscard]] int isp_transfer(device_context& device, const isp_instruction& instruction);
+[[nodiscard]] int isp_transfer(device_context& device, const isp_instruction& instruction,
                                std::span<uint8_t, ISP_FRAME_BYTES> rx);

@@ -13,14 +13,7 @@
 #include "device/parts.hpp"
 #include "link/spi.hpp"
 
-block_progress_fn memory_progress = nullptr;
-
 namespace {
-
-// The extended address byte the chip was last given since it entered
-// programming mode; EXTENDED_UNKNOWN before the first.
-constexpr int EXTENDED_UNKNOWN = -1;
-int chip_extended = EXTENDED_UNKNOWN;
 
 // The region code is bit 7 of each memory instruction's byte 0.
 static_assert(REGION_FLASH == 0 && (ISP_READ_FLASH.byte0 & REGION_EEPROM) == 0 &&
@@ -56,9 +49,9 @@ void set_instruction(const isp_instruction& instruction, uint32_t address, uint8
 
 // How many bytes of `region` one write of the run's part takes: its page,
 // or 1 where it writes the memory a byte at a time.
-uint32_t page_bytes(uint8_t region)
+uint32_t page_bytes(device_context& device, uint8_t region)
 {
-    const part_paging* paging = device_part->paging;
+    const part_paging* paging = device.part->paging;
     if (paging == nullptr)
         return 1;
     if (region == REGION_FLASH)
@@ -68,119 +61,118 @@ uint32_t page_bytes(uint8_t region)
 
 // Gives the chip the bits of `word` above 16 where its flash has them and it
 // does not hold them yet. 0, or 1 when the transfer failed.
-int select_extended(uint32_t word)
+int select_extended(device_context& device, uint32_t word)
 {
     const auto extended = static_cast<int>((word >> 16) & 0xFF);
-    if (device_part->flash_word_bits <= 16 || extended == chip_extended)
+    if (device.part->flash_word_bits <= 16 || extended == device.chip_extended)
         return 0;
     isp_opcode(ISP_LOAD_EXTENDED_ADDRESS);
     isp_frame.tx[2] = static_cast<uint8_t>(extended);
     isp_frame.tx[3] = 0x00;
-    const int status = isp_transfer(ISP_LOAD_EXTENDED_ADDRESS);
-    chip_extended = status == 0 ? extended : EXTENDED_UNKNOWN;
+    const int status = isp_transfer(device, ISP_LOAD_EXTENDED_ADDRESS);
+    device.chip_extended = status == 0 ? extended : EXTENDED_UNKNOWN;
     return status;
 }
 
-int load_page_byte(uint32_t address, uint8_t value)
+int load_page_byte(device_context& device, uint32_t address, uint8_t value)
 {
     set_instruction(ISP_LOAD_PAGE, address, REGION_FLASH, value);
-    return isp_transfer(ISP_LOAD_PAGE);
+    return isp_transfer(device, ISP_LOAD_PAGE);
 }
 
-int write_page(uint32_t first_word)
+int write_page(device_context& device, uint32_t first_word)
 {
-    if (select_extended(first_word) != 0)
+    if (select_extended(device, first_word) != 0)
         return 1;
     isp_opcode(ISP_WRITE_PAGE);
     isp_frame.tx[1] = static_cast<uint8_t>(first_word >> 8);
     isp_frame.tx[2] = static_cast<uint8_t>(first_word);
     isp_frame.tx[3] = 0x00;
-    return isp_transfer(ISP_WRITE_PAGE);
+    return isp_transfer(device, ISP_WRITE_PAGE);
 }
 
 // Writes byte_at(i) to adr0 + i for the i in [from, to), all in one page:
 // whole words are loaded, low byte first as the datasheets ask, the half
 // of a word outside the range as 0xFF, which programs no bit of it.
 template <typename byte_source>
-int write_in_page(byte_source byte_at, uint32_t adr0, uint32_t from, uint32_t to)
+int write_in_page(device_context& device, byte_source byte_at, uint32_t adr0, uint32_t from, uint32_t to)
 {
     const uint32_t first = (adr0 + from) & ~1u;
     const uint32_t end = adr0 + to;
     int status = 0;
     for (uint32_t a = first; a < end && status == 0; ++a) {
         const bool inside = a >= adr0 + from;
-        status = load_page_byte(a, inside ? byte_at(a - adr0) : ERASED_BYTE);
+        status = load_page_byte(device, a, inside ? byte_at(a - adr0) : ERASED_BYTE);
         if (status == 0 && (a & 1) == 0 && a + 1 == end)
-            status = load_page_byte(a + 1, ERASED_BYTE);
+            status = load_page_byte(device, a + 1, ERASED_BYTE);
     }
-    return status == 0 ? write_page(first / 2) : status;
+    return status == 0 ? write_page(device, first / 2) : status;
 }
 
-int load_eeprom_page_byte(uint32_t address, uint8_t value)
+int load_eeprom_page_byte(device_context& device, uint32_t address, uint8_t value)
 {
     isp_opcode(ISP_LOAD_EEPROM_PAGE);
-    isp_frame.tx[2] = static_cast<uint8_t>(address % page_bytes(REGION_EEPROM));
+    isp_frame.tx[2] = static_cast<uint8_t>(address % page_bytes(device, REGION_EEPROM));
     isp_frame.tx[3] = value;
-    return isp_transfer(ISP_LOAD_EEPROM_PAGE);
+    return isp_transfer(device, ISP_LOAD_EEPROM_PAGE);
 }
 
-int write_eeprom_page(uint32_t address)
+int write_eeprom_page(device_context& device, uint32_t address)
 {
-    const uint32_t first = address / page_bytes(REGION_EEPROM) * page_bytes(REGION_EEPROM);
+    const uint32_t first = address / page_bytes(device, REGION_EEPROM) * page_bytes(device, REGION_EEPROM);
     isp_opcode(ISP_WRITE_EEPROM_PAGE);
     isp_frame.tx[1] = static_cast<uint8_t>(first >> 8);
     isp_frame.tx[2] = static_cast<uint8_t>(first);
     isp_frame.tx[3] = 0x00;
-    return isp_transfer(ISP_WRITE_EEPROM_PAGE);
+    return isp_transfer(device, ISP_WRITE_EEPROM_PAGE);
 }
 
 // Writes byte_at(i) to adr0 + i for the i in [from, to) that `loaded`
 // takes, all in one EEPROM page: each loaded, then the page written once.
 template <typename byte_source, typename byte_taken>
-int write_in_eeprom_page(byte_source byte_at, byte_taken loaded, uint32_t adr0, uint32_t from, uint32_t to)
+int write_in_eeprom_page(device_context& device, byte_source byte_at, byte_taken loaded, uint32_t adr0,
+                         uint32_t from, uint32_t to)
 {
     int status = 0;
     for (uint32_t i = from; i < to && status == 0; ++i)
         if (loaded(i))
-            status = load_eeprom_page_byte(adr0 + i, byte_at(i));
-    return status == 0 ? write_eeprom_page(adr0 + from) : status;
+            status = load_eeprom_page_byte(device, adr0 + i, byte_at(i));
+    return status == 0 ? write_eeprom_page(device, adr0 + from) : status;
 }
 
 // Writes byte_at(i) to adr0 + i: a byte at a time, or a page at a time on
 // a paged part's flash and where the part has EEPROM pages.
 template <typename byte_source>
-int write_range(byte_source byte_at, uint32_t adr0, uint32_t num, uint8_t region)
+int write_range(device_context& device, byte_source byte_at, uint32_t adr0, uint32_t num, uint8_t region)
 {
-    const uint32_t page = page_bytes(region);
+    const uint32_t page = page_bytes(device, region);
     const auto every = [](uint32_t) { return true; };
     int status = 0;
     for (uint32_t i = 0; i < num && status == 0;) {
-        memory_tell_progress(BLOCK_WRITE, i, num);
+        memory_tell_progress(device, BLOCK_WRITE, i, num);
         const uint32_t page_end = (adr0 + i) / page * page + page;
         const uint32_t next = std::min(page_end - adr0, num);
         if (page == 1)
-            status = write_byte(adr0 + i, byte_at(i), region);
+            status = write_byte(device, adr0 + i, byte_at(i), region);
         else if (region == REGION_FLASH)
-            status = write_in_page(byte_at, adr0, i, next);
+            status = write_in_page(device, byte_at, adr0, i, next);
         else
-            status = write_in_eeprom_page(byte_at, every, adr0, i, next);
+            status = write_in_eeprom_page(device, byte_at, every, adr0, i, next);
         i = next;
     }
-    memory_tell_progress(BLOCK_WRITE, num, num);
+    memory_tell_progress(device, BLOCK_WRITE, num, num);
     return status;
 }
 
 }  // namespace
 
-void memory_tell_progress(block_kind kind, unsigned done, unsigned total)
+void memory_tell_progress(device_context& device, block_kind kind, unsigned done, unsigned total)
 {
-    if (memory_progress != nullptr)
-        memory_progress(kind, done, total);
+    if (device.progress != nullptr)
+        device.progress(device, kind, done, total);
 }
 
-void memory_entered() { chip_extended = EXTENDED_UNKNOWN; }
-
-chip_memory part_memory(memory_name name) { return part_memory(*device_part, name); }
+void memory_entered(device_context& device) { device.chip_extended = EXTENDED_UNKNOWN; }
 
 chip_memory part_memory(const part_row& part, memory_name name)
 {
@@ -195,67 +187,70 @@ chip_memory part_memory(const part_row& part, memory_name name)
     return NO_MEMORY;
 }
 
-int write_byte(uint32_t address, uint8_t value, uint8_t region)
+int write_byte(device_context& device, uint32_t address, uint8_t value, uint8_t region)
 {
     set_instruction(writing(region), address, region, value);
-    return isp_transfer(writing(region));
+    return isp_transfer(device, writing(region));
 }
 
-int read_byte(uint32_t address, uint8_t& destination, uint8_t region)
+int read_byte(device_context& device, uint32_t address, uint8_t& destination, uint8_t region)
 {
-    if (region == REGION_FLASH && select_extended(address >> 1) != 0)
+    if (region == REGION_FLASH && select_extended(device, address >> 1) != 0)
         return 1;
     set_instruction(reading(region), address, region, ISP_READ_FILL);
-    const int status = isp_transfer(reading(region), isp_frame.rx);
+    const int status = isp_transfer(device, reading(region), isp_frame.rx);
     if (status == 0)
         destination = isp_frame.rx[3];
     return status;
 }
 
-int write_block(std::span<const uint8_t> source, uint32_t adr0, uint8_t region)
+int write_block(device_context& device, std::span<const uint8_t> source, uint32_t adr0, uint8_t region)
 {
-    return write_range([source](uint32_t i) { return source[i]; }, adr0,
+    return write_range(device, [source](uint32_t i) { return source[i]; }, adr0,
                        static_cast<uint32_t>(source.size()), region);
 }
 
-int write_page_bytes(std::span<const uint8_t> bytes, uint32_t adr0)
+int write_page_bytes(device_context& device, std::span<const uint8_t> bytes, uint32_t adr0)
 {
-    return write_in_page([bytes](uint32_t i) { return bytes[i]; }, adr0, 0, static_cast<uint32_t>(bytes.size()));
+    return write_in_page(
+        device, [bytes](uint32_t i) { return bytes[i]; }, adr0, 0, static_cast<uint32_t>(bytes.size()));
 }
 
-int write_eeprom_page_bytes(std::span<const uint8_t> bytes, std::span<const bool> loaded, uint32_t adr0)
+int write_eeprom_page_bytes(device_context& device, std::span<const uint8_t> bytes,
+                            std::span<const bool> loaded, uint32_t adr0)
 {
-    return write_in_eeprom_page([bytes](uint32_t i) { return bytes[i]; }, [loaded](uint32_t i) { return loaded[i]; },
-                                adr0, 0, static_cast<uint32_t>(bytes.size()));
+    return write_in_eeprom_page(
+        device, [bytes](uint32_t i) { return bytes[i]; }, [loaded](uint32_t i) { return loaded[i]; }, adr0, 0,
+        static_cast<uint32_t>(bytes.size()));
 }
 
-uint32_t eeprom_page_bytes() { return page_bytes(REGION_EEPROM); }
+uint32_t eeprom_page_bytes(device_context& device) { return page_bytes(device, REGION_EEPROM); }
 
-int fill_block(uint8_t value, uint32_t adr0, uint32_t num, uint8_t region)
+int fill_block(device_context& device, uint8_t value, uint32_t adr0, uint32_t num, uint8_t region)
 {
-    return write_range([value](uint32_t) { return value; }, adr0, num, region);
+    return write_range(device, [value](uint32_t) { return value; }, adr0, num, region);
 }
 
-block_status read_block(std::span<uint8_t> destination, uint32_t adr0, uint8_t region)
+block_status read_block(device_context& device, std::span<uint8_t> destination, uint32_t adr0, uint8_t region)
 {
     const auto num = static_cast<uint32_t>(destination.size());
     block_status result = BLOCK_BLANK;
     for (uint32_t i = 0; i < num && result != BLOCK_READ_FAILED; ++i) {
-        memory_tell_progress(BLOCK_READ, i, num);
-        if (read_byte(adr0 + i, destination[i], region) != 0)
+        memory_tell_progress(device, BLOCK_READ, i, num);
+        if (read_byte(device, adr0 + i, destination[i], region) != 0)
             result = BLOCK_READ_FAILED;
         else if (destination[i] != ERASED_BYTE)
             result = BLOCK_DATA;
     }
-    memory_tell_progress(BLOCK_READ, num, num);
+    memory_tell_progress(device, BLOCK_READ, num, num);
     return result;
 }
 
-block_status verify_block(std::span<const uint8_t> expected, std::span<uint8_t> read_back,
-                          uint32_t adr0, uint8_t region)
+block_status verify_block(device_context& device, std::span<const uint8_t> expected,
+                          std::span<uint8_t> read_back, uint32_t adr0, uint8_t region)
 {
     const std::span<uint8_t> range = read_back.first(expected.size());
-    const block_status r = read_block(range, adr0, region);
+    const block_status r = read_block(device, range, adr0, region);
     if (r != BLOCK_READ_FAILED && !std::equal(expected.begin(), expected.end(), range.begin()))
         return BLOCK_DIFFER;
     return r;

@@ -250,8 +250,6 @@ uint32_t part_lowest_supply()
     return lowest;
 }
 
-const part_row* device_part = &ROWS[0];
-
 const part_row* part_by_name(const std::string& name)
 {
     const auto* row = std::find_if(std::begin(ROWS), std::end(ROWS),

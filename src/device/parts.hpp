@@ -154,9 +154,6 @@ constexpr uint32_t PART_MAX_MEMORY = 2u << 24;
 // The lowest supply any part is programmed at.
 uint32_t part_lowest_supply();
 
-// The part the run programs.
-extern const part_row* device_part;
-
 // The row named `name`, nullptr when there is none.
 const part_row* part_by_name(const std::string& name);
 // The row whose signature the chip gave, nullptr when there is none.

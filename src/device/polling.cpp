@@ -30,10 +30,10 @@ constexpr uint8_t EEPROM_LIKELY_P1 = 0x00;
 constexpr uint8_t EEPROM_LIKELY_P2 = 0xFF;
 
 // A byte that polling can tell from busy.
-bool pollable(uint8_t value, uint8_t region)
+bool pollable(device_context& device, uint8_t value, uint8_t region)
 {
     if (region == REGION_FLASH)
-        return value != device_part->flash_busy;
+        return value != device.part->flash_busy;
     return value != EEPROM_LIKELY_P1 && value != EEPROM_LIKELY_P2;
 }
 
@@ -47,8 +47,8 @@ bool picked(std::span<const uint8_t> source, std::span<const bool> wanted, bool 
 // op(i) for each byte picked, in address order, with progress told; stops at
 // the first op that gives non-zero, which is the result, `at` its index.
 template <typename byte_op>
-int each_picked(std::span<const uint8_t> source, std::span<const bool> wanted, bool erased,
-                block_kind kind, byte_op op, unsigned& at)
+int each_picked(device_context& device, std::span<const uint8_t> source, std::span<const bool> wanted,
+                bool erased, block_kind kind, byte_op op, unsigned& at)
 {
     unsigned total = 0;
     for (unsigned i = 0; i < source.size(); ++i)
@@ -58,37 +58,38 @@ int each_picked(std::span<const uint8_t> source, std::span<const bool> wanted, b
     for (unsigned i = 0; i < source.size() && status == 0; ++i) {
         if (!picked(source, wanted, erased, i))
             continue;
-        memory_tell_progress(kind, done++, total);
+        memory_tell_progress(device, kind, done++, total);
         status = op(i);
         at = i;
     }
-    memory_tell_progress(kind, total, total);
+    memory_tell_progress(device, kind, total, total);
     return status;
 }
 
 // A paged part's flash, and EEPROM where the part has EEPROM pages, is
 // written a page at a time.
-bool by_pages(uint8_t region)
+bool by_pages(device_context& device, uint8_t region)
 {
-    return region == REGION_FLASH ? device_part->paging != nullptr : eeprom_page_bytes() > 1;
+    return region == REGION_FLASH ? device.part->paging != nullptr : eeprom_page_bytes(device) > 1;
 }
 
-unsigned page_of(uint8_t region)
+unsigned page_of(device_context& device, uint8_t region)
 {
-    return region == REGION_FLASH ? 2 * device_part->paging->page_words : eeprom_page_bytes();
+    return region == REGION_FLASH ? 2 * device.part->paging->page_words : eeprom_page_bytes(device);
 }
 
 // Reads back the bytes picked in [first, end) of a page just written; a
 // byte that still reads as the busy value (EEPROM: as erased), the chip
 // being ready, never took.
-polled_range read_page_back(std::span<const uint8_t> source, std::span<const bool> wanted, uint32_t adr0,
-                            unsigned first, unsigned end, uint8_t region, std::span<uint8_t> read_back)
+polled_range read_page_back(device_context& device, std::span<const uint8_t> source,
+                            std::span<const bool> wanted, uint32_t adr0, unsigned first, unsigned end,
+                            uint8_t region, std::span<uint8_t> read_back)
 {
-    const uint8_t untaken = region == REGION_FLASH ? device_part->flash_busy : ERASED_BYTE;
+    const uint8_t untaken = region == REGION_FLASH ? device.part->flash_busy : ERASED_BYTE;
     for (unsigned i = first; i < end; ++i) {
         if (!picked(source, wanted, false, i))
             continue;
-        if (read_byte(adr0 + i, read_back[i], region) != 0)
+        if (read_byte(device, adr0 + i, read_back[i], region) != 0)
             return {POLL_TRANSFER_FAILED, i};
         if (read_back[i] != source[i] && read_back[i] == untaken)
             return {POLL_NEVER, i};
@@ -99,8 +100,8 @@ polled_range read_page_back(std::span<const uint8_t> source, std::span<const boo
 // The bytes picked in [first, last] into one page: in flash a byte between
 // them not picked as 0xFF (which programs nothing), in EEPROM only the
 // bytes picked loaded.
-int write_picked_page(std::span<const uint8_t> source, std::span<const bool> wanted, uint32_t adr0,
-                      unsigned first, unsigned last, uint8_t region)
+int write_picked_page(device_context& device, std::span<const uint8_t> source, std::span<const bool> wanted,
+                      uint32_t adr0, unsigned first, unsigned last, uint8_t region)
 {
     std::array<uint8_t, PART_MAX_PAGE_BYTES> bytes{};
     std::array<bool, PART_MAX_PAGE_BYTES> loaded{};
@@ -110,20 +111,21 @@ int write_picked_page(std::span<const uint8_t> source, std::span<const bool> wan
         bytes[j - first] = loaded[j - first] ? source[j] : ERASED_BYTE;
     }
     if (region == REGION_FLASH)
-        return write_page_bytes({bytes.data(), count}, adr0 + first);
-    return write_eeprom_page_bytes({bytes.data(), count}, {loaded.data(), count}, adr0 + first);
+        return write_page_bytes(device, {bytes.data(), count}, adr0 + first);
+    return write_eeprom_page_bytes(device, {bytes.data(), count}, {loaded.data(), count}, adr0 + first);
 }
 
 // Each page that holds bytes picked is written once, from its first picked
 // byte to its last; its picked bytes are then read back.
-polled_range write_pages_polled(std::span<const uint8_t> source, std::span<const bool> wanted, uint32_t adr0,
-                                uint8_t region, std::span<uint8_t> read_back)
+polled_range write_pages_polled(device_context& device, std::span<const uint8_t> source,
+                                std::span<const bool> wanted, uint32_t adr0, uint8_t region,
+                                std::span<uint8_t> read_back)
 {
-    const unsigned page = page_of(region);
+    const unsigned page = page_of(device, region);
     const auto size = static_cast<unsigned>(source.size());
     for (unsigned i = 0; i < size;) {
         const unsigned end = std::min(size, (adr0 + i) / page * page + page - adr0);
-        memory_tell_progress(BLOCK_WRITE, i, size);
+        memory_tell_progress(device, BLOCK_WRITE, i, size);
         unsigned first = end;
         unsigned last = i;
         for (unsigned j = i; j < end; ++j) {
@@ -135,13 +137,14 @@ polled_range write_pages_polled(std::span<const uint8_t> source, std::span<const
         i = end;
         if (first == end)
             continue;
-        if (write_picked_page(source, wanted, adr0, first, last, region) != 0)
+        if (write_picked_page(device, source, wanted, adr0, first, last, region) != 0)
             return {POLL_TRANSFER_FAILED, first};
-        const polled_range r = read_page_back(source, wanted, adr0, first, last + 1, region, read_back);
+        const polled_range r =
+            read_page_back(device, source, wanted, adr0, first, last + 1, region, read_back);
         if (r.status != POLL_WRITTEN)
             return r;
     }
-    memory_tell_progress(BLOCK_WRITE, size, size);
+    memory_tell_progress(device, BLOCK_WRITE, size, size);
     return {POLL_WRITTEN, 0};
 }
 
@@ -149,68 +152,70 @@ polled_range write_pages_polled(std::span<const uint8_t> source, std::span<const
 
 // A paged part's erase ends by itself, polled or waited out as its row
 // says; a byte part's only with RESET raised, and entry starts over.
-int erase_for_writing()
+int erase_for_writing(device_context& device)
 {
-    if (device_part->paging != nullptr) {
+    if (device.part->paging != nullptr) {
         isp_opcode(ISP_CHIP_ERASE);
-        return isp_transfer(ISP_CHIP_ERASE);
+        return isp_transfer(device, ISP_CHIP_ERASE);
     }
     // Whatever supply the run was told of, the erase is given the longest cycle.
-    const device_waits_record told = device_waits;
-    device_waits.after_erase = device_waits_longest().after_erase;
-    const int status = chip_erase();
-    device_waits = told;
+    const device_waits_record told = device.waits;
+    device.waits.after_erase = device_waits_longest(*device.part).after_erase;
+    const int status = chip_erase(device);
+    device.waits = told;
     if (status != 0)
         return status;
-    return restart_programming() == ENTRY_OK ? 0 : 1;
+    return restart_programming(device) == ENTRY_OK ? 0 : 1;
 }
 
-poll_status write_polled(uint32_t address, uint8_t value, uint8_t region, uint8_t& read_back)
+poll_status write_polled(device_context& device, uint32_t address, uint8_t value, uint8_t region,
+                         uint8_t& read_back)
 {
-    if (write_byte(address, value, region) != 0)
+    if (write_byte(device, address, value, region) != 0)
         return POLL_TRANSFER_FAILED;
     // write_byte has waited the supply's write time since the write.
-    const ticks longest = device_waits_longest().after_write;
-    const ticks rest = longest > device_waits.after_write ? longest - device_waits.after_write : 0;
+    const ticks longest = device_waits_longest(*device.part).after_write;
+    const ticks rest = longest > device.waits.after_write ? longest - device.waits.after_write : 0;
     deadline bound;
     deadline_start(bound, rest);
-    if (!pollable(value, region))
+    if (!pollable(device, value, region))
         tb_wait(rest);
     for (;;) {
         const bool last = deadline_expired(bound) != 0;
-        if (read_byte(address, read_back, region) != 0)
+        if (read_byte(device, address, read_back, region) != 0)
             return POLL_TRANSFER_FAILED;
         if (read_back == value)
             return POLL_WRITTEN;
-        if (region == REGION_FLASH && read_back != device_part->flash_busy)
+        if (region == REGION_FLASH && read_back != device.part->flash_busy)
             return POLL_DIFFERENT;
         if (last)
-            return read_back == device_part->flash_busy ? POLL_NEVER : POLL_DIFFERENT;
+            return read_back == device.part->flash_busy ? POLL_NEVER : POLL_DIFFERENT;
     }
 }
 
-polled_range write_polled_range(std::span<const uint8_t> source, std::span<const bool> wanted,
-                                uint32_t adr0, uint8_t region, std::span<uint8_t> read_back)
+polled_range write_polled_range(device_context& device, std::span<const uint8_t> source,
+                                std::span<const bool> wanted, uint32_t adr0, uint8_t region,
+                                std::span<uint8_t> read_back)
 {
-    if (by_pages(region))
-        return write_pages_polled(source, wanted, adr0, region, read_back);
+    if (by_pages(device, region))
+        return write_pages_polled(device, source, wanted, adr0, region, read_back);
     // A byte that differs is the verify's finding, not a failed write.
     const auto write = [&](unsigned i) {
         const poll_status s =
-            write_polled(adr0 + i, source[i], region, read_back[i]);
+            write_polled(device, adr0 + i, source[i], region, read_back[i]);
         return s == POLL_DIFFERENT ? POLL_WRITTEN : s;
     };
     unsigned at = 0;
-    const int status = each_picked(source, wanted, false, BLOCK_WRITE, write, at);
+    const int status = each_picked(device, source, wanted, false, BLOCK_WRITE, write, at);
     return {static_cast<poll_status>(status), at};
 }
 
-int read_skipped_range(std::span<const uint8_t> source, std::span<const bool> wanted,
+int read_skipped_range(device_context& device, std::span<const uint8_t> source, std::span<const bool> wanted,
                        uint32_t adr0, uint8_t region, std::span<uint8_t> read_back)
 {
     const auto read = [&](unsigned i) {
-        return read_byte(adr0 + i, read_back[i], region);
+        return read_byte(device, adr0 + i, read_back[i], region);
     };
     unsigned at = 0;
-    return each_picked(source, wanted, true, BLOCK_READ, read, at);
+    return each_picked(device, source, wanted, true, BLOCK_READ, read, at);
 }

@@ -41,7 +41,7 @@ void note_levels(probe_answer& answer)
     }
 }
 
-int probe_enter(probe_answer& answer)
+int probe_enter(device_context& device, probe_answer& answer)
 {
     hold_in_reset();
     reset_set(true);
@@ -51,19 +51,19 @@ int probe_enter(probe_answer& answer)
     isp_opcode(ISP_PROGRAMMING_ENABLE);
     isp_frame.tx[2] = PROBE_FILL;
     isp_frame.tx[3] = PROBE_FILL;
-    const int status = isp_transfer(ISP_PROGRAMMING_ENABLE, isp_frame.rx);
+    const int status = isp_transfer(device, ISP_PROGRAMMING_ENABLE, isp_frame.rx);
     note_levels(answer);
     return status;
 }
 
 // `delay_us` read `expected` READS_IN_A_ROW times running; a try that
 // fails ends the test at once.
-bool reads_right(const probe_signature& expected, uint32_t delay_us, bool& silent)
+bool reads_right(device_context& device, const probe_signature& expected, uint32_t delay_us, bool& silent)
 {
     probe_set_delay(delay_us);
     for (unsigned n = 0; n < READS_IN_A_ROW; ++n) {
         probe_answer answer{};
-        silent = probe_read(answer) != 0;
+        silent = probe_read(device, answer) != 0;
         if (silent || answer.signature != expected)
             return false;
     }
@@ -78,14 +78,14 @@ void probe_set_delay(uint32_t us)
     spi_sck_delay_us(us);
 }
 
-int probe_read(probe_answer& answer)
+int probe_read(device_context& device, probe_answer& answer)
 {
     answer = {{}, true, true};
-    if (probe_enter(answer) != 0)
+    if (probe_enter(device, answer) != 0)
         return 1;
     for (uint8_t i = 0; i < PROBE_SIGNATURE_BYTES; ++i) {
         probe_frame(i);
-        if (isp_transfer(ISP_READ_SIGNATURE, isp_frame.rx) != 0)
+        if (isp_transfer(device, ISP_READ_SIGNATURE, isp_frame.rx) != 0)
             return 1;
         note_levels(answer);
         answer.signature[i] = isp_frame.rx[3];
@@ -93,12 +93,12 @@ int probe_read(probe_answer& answer)
     return 0;
 }
 
-clock_result probe_clock(const probe_signature& expected, uint32_t& delay_us)
+clock_result probe_clock(device_context& device, const probe_signature& expected, uint32_t& delay_us)
 {
     bool silent = false;
     uint32_t bad = 0;
     uint32_t good = 0;
-    while (!reads_right(expected, good, silent)) {
+    while (!reads_right(device, expected, good, silent)) {
         if (silent)
             return CLOCK_SILENT;
         if (good >= PROBE_SLOWEST_US)
@@ -108,7 +108,7 @@ clock_result probe_clock(const probe_signature& expected, uint32_t& delay_us)
     }
     while (good - bad > 1) {
         const uint32_t middle = bad + (good - bad) / 2;
-        const bool right = reads_right(expected, middle, silent);
+        const bool right = reads_right(device, expected, middle, silent);
         if (silent)
             return CLOCK_SILENT;
         (right ? good : bad) = middle;
@@ -118,11 +118,11 @@ clock_result probe_clock(const probe_signature& expected, uint32_t& delay_us)
     return CLOCK_FOUND;
 }
 
-link_result probe_link(const probe_signature& expected, unsigned count)
+link_result probe_link(device_context& device, const probe_signature& expected, unsigned count)
 {
     link_result result{0, true, 0, {}, false, false};
     probe_answer answer{};
-    result.silent = probe_enter(answer) != 0;
+    result.silent = probe_enter(device, answer) != 0;
     uint8_t previous = isp_frame.tx[3];
     // A read that came back wrong is followed by a whole signature's reads:
     // a chip out of step frames them wrong too, a flipped bit leaves them right.
@@ -130,7 +130,7 @@ link_result probe_link(const probe_signature& expected, unsigned count)
            (result.reads < count || (!result.all_right && result.reads <= result.first_bad + PROBE_SIGNATURE_BYTES))) {
         const auto index = static_cast<uint8_t>(result.reads % PROBE_SIGNATURE_BYTES);
         probe_frame(index);
-        result.silent = isp_transfer(ISP_READ_SIGNATURE, isp_frame.rx) != 0;
+        result.silent = isp_transfer(device, ISP_READ_SIGNATURE, isp_frame.rx) != 0;
         if (!answer_in_step(previous, expected[index]) && result.all_right) {
             result.all_right = false;
             result.first_bad = result.reads;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 
+#include "device/device_context.hpp"
 #include "link/spi.hpp"
 
 // The bytes a probe sends where the instruction table leaves them free. A
@@ -37,7 +38,7 @@ void probe_set_delay(uint32_t us);
 // RESET pulsed high, then low for the chip's 20 ms, Programming Enable and
 // the three signature bytes at the present delay. 0, or 1 when SCK did not
 // read back.
-[[nodiscard]] int probe_read(probe_answer& answer);
+[[nodiscard]] int probe_read(device_context& device, probe_answer& answer);
 
 // What the search found.
 enum clock_result {
@@ -50,7 +51,7 @@ enum clock_result {
 // signature reads `expected` three times in a row: the wait doubled from 1
 // until one reads right, then the interval halved. The delay is left at the
 // last wait tried.
-clock_result probe_clock(const probe_signature& expected, uint32_t& delay_us);
+clock_result probe_clock(device_context& device, const probe_signature& expected, uint32_t& delay_us);
 
 // The link check: `count` signature reads in a row, each read's echo (the
 // previous byte sent comes back one byte later) and its data compared with
@@ -63,4 +64,4 @@ struct link_result {
     bool data_wrong_after;   // a later read's data byte was wrong too: the framing shifted
     bool silent;             // SCK stopped reading back
 };
-link_result probe_link(const probe_signature& expected, unsigned count);
+link_result probe_link(device_context& device, const probe_signature& expected, unsigned count);

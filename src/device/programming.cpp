@@ -22,8 +22,6 @@
 #include "link/spi.hpp"
 #include "link/time_base.hpp"
 
-entry_sequence programming_sequence = SEQUENCE_FIXED;
-
 namespace {
 
 // RESET low this long before Programming Enable.
@@ -32,7 +30,7 @@ constexpr uint32_t RESET_LOW_BEFORE_ENABLE_US = 20000;
 // clock down to 20 kHz, and a slower chip's --sck-delay (five periods) the rest.
 constexpr uint32_t RESET_PULSE_US = 100;
 
-bool by_datasheet() { return programming_sequence == SEQUENCE_DATASHEET; }
+bool by_datasheet(device_context& device) { return device.sequence == SEQUENCE_DATASHEET; }
 
 // With RESET high: long enough for the chip to see the pulse, then RESET
 // low for the 20 ms the datasheets ask before Programming Enable.
@@ -48,10 +46,10 @@ bool echoed() { return isp_frame.rx[2] == ISP_PROGRAMMING_ENABLE.byte1; }
 
 // A RESET pulse and the wait with RESET low that entry gives: the chip's
 // framing starts afresh.
-void restart_framing()
+void restart_framing(device_context& device)
 {
     reset_set(true);
-    if (by_datasheet()) {
+    if (by_datasheet(device)) {
         end_reset_pulse();
         return;
     }
@@ -62,25 +60,25 @@ void restart_framing()
 
 // One clock pulse with MOSI left as it is; on a paged part a RESET pulse.
 // 0, or 1 when SCK did not read back high.
-int resynchronise()
+int resynchronise(device_context& device)
 {
-    if (device_part->paging == nullptr)
+    if (device.part->paging == nullptr)
         return spi_transfer({}, {}, 1);
-    restart_framing();
+    restart_framing(device);
     return 0;
 }
 
 // Programming Enable, again until a part that echoes is in step.
-entry_status enable_in_step()
+entry_status enable_in_step(device_context& device)
 {
-    if (programming_enable() != 0)
+    if (programming_enable(device) != 0)
         return ENTRY_NO_CLOCK;
-    if (!device_part->echoes_enable)
+    if (!device.part->echoes_enable)
         return ENTRY_OK;
     for (unsigned attempt = 1; !echoed(); ++attempt) {
         if (attempt == ENABLE_ATTEMPTS)
             return ENTRY_NO_ECHO;
-        if (resynchronise() != 0 || programming_enable() != 0)
+        if (resynchronise(device) != 0 || programming_enable(device) != 0)
             return ENTRY_NO_CLOCK;
     }
     return ENTRY_OK;
@@ -91,9 +89,9 @@ entry_status enable_in_step()
 // there as long as between its bits: the wait before a rise, and two ticks
 // for the accesses a bit makes there (a wait of N ticks lasts more than
 // N - 1).
-void hold_sck_low()
+void hold_sck_low(device_context& device)
 {
-    if (device_part != &default_part())
+    if (device.part != &default_part())
         tb_wait(spi_settings.delay_before_rise + 3);
 }
 
@@ -103,37 +101,38 @@ void hold_in_reset() { lines_entry(false); }
 
 // SCK goes low first, then RESET high (it stays so where the chip was let
 // run): the datasheets' RESET pulse comes with SCK low.
-entry_status enter_programming()
+entry_status enter_programming(device_context& device)
 {
     lines_entry(true);
-    if (by_datasheet()) {
+    if (by_datasheet(device)) {
         end_reset_pulse();
-        return enable_in_step();
+        return enable_in_step(device);
     }
     tb_wait(TICKS_100MS);
     reset_set(false);
     tb_wait(TICKS_100MS);
-    return enable_in_step();
+    return enable_in_step(device);
 }
 
-entry_status reenter_programming()
+entry_status reenter_programming(device_context& device)
 {
-    restart_framing();
-    return enable_in_step();
+    restart_framing(device);
+    return enable_in_step(device);
 }
 
-entry_status restart_programming()
+entry_status restart_programming(device_context& device)
 {
     end_reset_pulse();
-    return enable_in_step();
+    return enable_in_step(device);
 }
 
-int programming_enable()
+int programming_enable(device_context& device)
 {
-    memory_entered();
-    const isp_instruction& enable = by_datasheet() ? ISP_PROGRAMMING_ENABLE_AT_ONCE : ISP_PROGRAMMING_ENABLE;
+    memory_entered(device);
+    const isp_instruction& enable =
+        by_datasheet(device) ? ISP_PROGRAMMING_ENABLE_AT_ONCE : ISP_PROGRAMMING_ENABLE;
     isp_opcode(enable);
-    return isp_transfer(enable, isp_frame.rx);
+    return isp_transfer(device, enable, isp_frame.rx);
 }
 
 void reset_pulse(uint32_t duration)
@@ -145,15 +144,15 @@ void reset_pulse(uint32_t duration)
 
 // By the datasheets RESET is let go first: raising SCK and MOSI after it
 // gives the chip no edge, its serial interface off.
-void leave_programming()
+void leave_programming(device_context& device)
 {
-    if (by_datasheet()) {
+    if (by_datasheet(device)) {
         lines_pulse(false);
         lines_release();
         lines_rest();
         return;
     }
-    hold_sck_low();
+    hold_sck_low(device);
     lines_release();
     reset_pulse(TICKS_200MS);
     lines_rest();

@@ -13,9 +13,9 @@
 
 namespace {
 
-const part_supply_waits& row_for(uint32_t supply_mv)
+const part_supply_waits& row_for(const part_row& part, uint32_t supply_mv)
 {
-    const std::span<const part_supply_waits> table = device_part->waits;
+    const std::span<const part_supply_waits> table = part.waits;
     for (const part_supply_waits& row : table)
         if (supply_mv >= row.from_mv)
             return row;
@@ -24,10 +24,10 @@ const part_supply_waits& row_for(uint32_t supply_mv)
 
 // A paged part's page and fuse waits are its t_WD_FLASH and t_WD_FUSE at
 // any supply; a byte part's are its write's.
-device_waits_record waits_of(const part_supply_waits& row)
+device_waits_record waits_of(const part_row& part, const part_supply_waits& row)
 {
     const ticks write = device_wait_covering(row.write_us);
-    const part_paging* paging = device_part->paging;
+    const part_paging* paging = part.paging;
     return {write, std::max(device_wait_covering(row.erase_us), TICKS_10MS),
             paging != nullptr ? device_wait_covering(paging->flash_us) : write,
             paging != nullptr ? device_wait_covering(paging->fuse_us) : write};
@@ -35,11 +35,9 @@ device_waits_record waits_of(const part_supply_waits& row)
 
 }  // namespace
 
-ticks device_wait_covering(uint32_t us) { return ticks_for_us(us) + 1; }
+void device_waits_for_supply(device_context& device, uint32_t supply_mv)
+{
+    device.waits = waits_of(*device.part, row_for(*device.part, supply_mv));
+}
 
-device_waits_record device_waits = {device_wait_covering(4000), TICKS_10MS, device_wait_covering(4000),
-                                    device_wait_covering(4000)};
-
-void device_waits_for_supply(uint32_t supply_mv) { device_waits = waits_of(row_for(supply_mv)); }
-
-device_waits_record device_waits_longest() { return waits_of(device_part->waits.back()); }
+device_waits_record device_waits_longest(const part_row& part) { return waits_of(part, part.waits.back()); }

@@ -24,21 +24,21 @@ struct fuse_watch_test : ::testing::Test {
         sim_config config;
         config.chip_part = sim_part_named("attiny85");
         bench = std::make_unique<sim_bench>(config);
-        device_part = part_by_name("attiny85");
+        run.device.part = part_by_name("attiny85");
         reason_program("lpt1200");
         tb_install();
-        ASSERT_EQ(enter_programming(), ENTRY_OK);
+        ASSERT_EQ(enter_programming(run.device), ENTRY_OK);
     }
     void TearDown() override
     {
         tb_remove();
-        device_part = &default_part();
+        run.device.part = &default_part();
     }
 };
 
 TEST_F(fuse_watch_test, a_fuse_changed_during_the_run_is_told)
 {
-    fuse_watch_start();
+    fuse_watch_start(run.device);
     bench->state.fuses[1] = 0xDE;
     ::testing::internal::CaptureStderr();
     fuse_watch_end(run);
@@ -49,7 +49,7 @@ TEST_F(fuse_watch_test, a_fuse_changed_during_the_run_is_told)
 
 TEST_F(fuse_watch_test, fuses_left_alone_are_not_told)
 {
-    fuse_watch_start();
+    fuse_watch_start(run.device);
     ::testing::internal::CaptureStderr();
     fuse_watch_end(run);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");

@@ -44,16 +44,16 @@ struct large_part_run_test : ::testing::Test {
         lpt_port = {0x378, 0x37A, 0, 0};
         isp_frame = {};
         spi_defaults();
-        device_part = part_by_name("atmega2560");
+        run.device.part = part_by_name("atmega2560");
         tb_install();
-        ASSERT_EQ(enter_programming(), ENTRY_OK);
-        allocate_buffers();
+        ASSERT_EQ(enter_programming(run.device), ENTRY_OK);
+        allocate_buffers(run.device);
     }
     void TearDown() override
     {
         tb_remove();
         pc_install(nullptr);
-        device_part = &default_part();
+        run.device.part = &default_part();
     }
     // The words parsed; they live as long as the request that points into them.
     cmd_code parse(std::vector<std::string> words)
@@ -62,7 +62,7 @@ struct large_part_run_test : ::testing::Test {
         std::vector<char*> pointers;
         for (std::string& word : parsed)
             pointers.push_back(word.data());
-        return parse_command(pointers, *device_part, run.request);
+        return parse_command(pointers, *run.device.part, run.request);
     }
     // The command's stdout.
     std::string command(const std::vector<std::string>& words)

@@ -13,6 +13,9 @@
 
 namespace {
 
+// The device layer's context the cases run in.
+device_context device;
+
 enum block_op { OP_WRITE_BLOCK, OP_FILL_BLOCK, OP_READ_BLOCK, OP_VERIFY_BLOCK };
 
 struct block_case {
@@ -30,13 +33,13 @@ int perform(const block_case& c)
         data[i] = static_cast<uint8_t>(i * 3);
     switch (c.op) {
     case OP_WRITE_BLOCK:
-        return write_block({data, c.num}, 0, c.region);
+        return write_block(device, {data, c.num}, 0, c.region);
     case OP_FILL_BLOCK:
-        return fill_block(0xFF, 0, c.num, c.region);
+        return fill_block(device, 0xFF, 0, c.num, c.region);
     case OP_READ_BLOCK:
-        return read_block({data, c.num}, 0, c.region);
+        return read_block(device, {data, c.num}, 0, c.region);
     case OP_VERIFY_BLOCK:
-        return verify_block({data, c.num}, {read_back, c.num}, 0, c.region);
+        return verify_block(device, {data, c.num}, {read_back, c.num}, 0, c.region);
     }
     return -1;
 }
@@ -72,10 +75,12 @@ struct progress_test : ::testing::Test {
         bench = std::make_unique<sim_bench>(config);
         tb_install();
         progress_enable(progress);
+        device.progress = progress_reporter();
         testing::internal::CaptureStderr();
         perform(c);
         std::string err = testing::internal::GetCapturedStderr();
         progress_enable(false);
+        device.progress = nullptr;
         tb_remove();
         return err;
     }

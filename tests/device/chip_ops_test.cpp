@@ -8,6 +8,9 @@
 
 namespace {
 
+// The device layer's context the cases run in.
+device_context device;
+
 using bytes = std::vector<uint8_t>;
 constexpr uint8_t UNTOUCHED = 0x5A;
 
@@ -16,7 +19,7 @@ bytes signature(4, UNTOUCHED);
 
 int read_into_signature()
 {
-    return read_signature(std::span<uint8_t, ISP_SIGNATURE_BYTES>(signature));
+    return read_signature(device, std::span<uint8_t, ISP_SIGNATURE_BYTES>(signature));
 }
 
 struct chip_ops_case {
@@ -38,27 +41,48 @@ const std::vector<instruction> SIGNATURE_READS = {
 const bytes UNREAD(4, UNTOUCHED);
 
 const chip_ops_case cases[] = {
-    {"chip_erase", NO_FAILURE, chip_erase,
-     {0, {{0xAC, 0x80, 0x00, 0x00}}, {ERASE_WAIT, RESET_HIGH}}, UNREAD},
-    {"chip_erase failing at its first edge", 1, chip_erase,
-     {1, {}, {TIMED_OUT, ERASE_WAIT, RESET_HIGH}}, UNREAD},
-    {"chip_erase failing at its last edge", 32, chip_erase,
-     {1, {}, {TIMED_OUT, ERASE_WAIT, RESET_HIGH}}, UNREAD},
-    {"write_lock_bits for lw", NO_FAILURE, [] { return write_lock_bits(ISP_LOCK_WRITES); },
-     {0, {{0xAC, 0xFD, 0x00, 0x00}}, {LOCK_WAIT}}, UNREAD},
-    {"write_lock_bits for lr", NO_FAILURE, [] { return write_lock_bits(ISP_LOCK_READS_AND_WRITES); },
-     {0, {{0xAC, 0xF9, 0x00, 0x00}}, {LOCK_WAIT}}, UNREAD},
-    {"write_lock_bits for lw failing at its last edge", 32, [] { return write_lock_bits(ISP_LOCK_WRITES); },
-     {1, {}, {TIMED_OUT, LOCK_WAIT}}, UNREAD},
-    {"write_lock_bits failing in its second byte", 16,
-     [] { return write_lock_bits(ISP_LOCK_READS_AND_WRITES); },
-     {1, {}, {TIMED_OUT, LOCK_WAIT}}, UNREAD},
-    {"read_signature", NO_FAILURE, read_into_signature,
-     {0, SIGNATURE_READS, {}}, {0x1E, 0x90, 0x01, 0xFF}},
-    {"read_signature failing at index 2", 2 * 32 + 1, read_into_signature,
-     {1, {SIGNATURE_READS[0], SIGNATURE_READS[1]}, {TIMED_OUT}}, {0x1E, 0x90, UNTOUCHED, UNTOUCHED}},
-    {"read_signature failing at index 0", 1, read_into_signature,
-     {1, {}, {TIMED_OUT}}, UNREAD},
+    {"chip_erase",
+     NO_FAILURE,
+     [] { return chip_erase(device); },
+     {0, {{0xAC, 0x80, 0x00, 0x00}}, {ERASE_WAIT, RESET_HIGH}},
+     UNREAD},
+    {"chip_erase failing at its first edge",
+     1,
+     [] { return chip_erase(device); },
+     {1, {}, {TIMED_OUT, ERASE_WAIT, RESET_HIGH}},
+     UNREAD},
+    {"chip_erase failing at its last edge",
+     32,
+     [] { return chip_erase(device); },
+     {1, {}, {TIMED_OUT, ERASE_WAIT, RESET_HIGH}},
+     UNREAD},
+    {"write_lock_bits for lw",
+     NO_FAILURE,
+     [] { return write_lock_bits(device, ISP_LOCK_WRITES); },
+     {0, {{0xAC, 0xFD, 0x00, 0x00}}, {LOCK_WAIT}},
+     UNREAD},
+    {"write_lock_bits for lr",
+     NO_FAILURE,
+     [] { return write_lock_bits(device, ISP_LOCK_READS_AND_WRITES); },
+     {0, {{0xAC, 0xF9, 0x00, 0x00}}, {LOCK_WAIT}},
+     UNREAD},
+    {"write_lock_bits for lw failing at its last edge",
+     32,
+     [] { return write_lock_bits(device, ISP_LOCK_WRITES); },
+     {1, {}, {TIMED_OUT, LOCK_WAIT}},
+     UNREAD},
+    {"write_lock_bits failing in its second byte",
+     16,
+     [] { return write_lock_bits(device, ISP_LOCK_READS_AND_WRITES); },
+     {1, {}, {TIMED_OUT, LOCK_WAIT}},
+     UNREAD},
+    {"read_signature", NO_FAILURE, read_into_signature, {0, SIGNATURE_READS, {}}, {0x1E, 0x90, 0x01, 0xFF}},
+    {"read_signature failing at index 2",
+     2 * 32 + 1,
+     read_into_signature,
+     {1, {SIGNATURE_READS[0], SIGNATURE_READS[1]}, {TIMED_OUT}},
+     {0x1E, 0x90, UNTOUCHED, UNTOUCHED}},
+    {"read_signature failing at index 0", 1, read_into_signature, {1, {}, {TIMED_OUT}}, UNREAD},
 };
 
 TEST(chip_ops, operations_with_and_without_a_failing_edge)
@@ -67,7 +91,7 @@ TEST(chip_ops, operations_with_and_without_a_failing_edge)
         SCOPED_TRACE(c.name);
         signature.assign(4, UNTOUCHED);
         const device_setup setup{true, c.fail_at};
-        expect_device_trace(run_device_op(setup, {}, {}, c.op), c.expected);
+        expect_device_trace(run_device_op(device, setup, {}, {}, c.op), c.expected);
         EXPECT_EQ(signature, c.signature_after);
     }
 }

@@ -132,8 +132,9 @@ void PrintTo(const device_step& step, std::ostream* out)
              << step.value << std::dec;
 }
 
-device_trace run_device_op(const device_setup& setup, const std::vector<uint8_t>& flash,
-                           const std::vector<uint8_t>& eeprom, const std::function<int()>& op)
+device_trace run_device_op(device_context& device, const device_setup& setup,
+                           const std::vector<uint8_t>& flash, const std::vector<uint8_t>& eeprom,
+                           const std::function<int()>& op)
 {
     sim_config config;
     if (setup.fail_at != NO_FAILURE)
@@ -143,7 +144,7 @@ device_trace run_device_op(const device_setup& setup, const std::vector<uint8_t>
     std::copy(eeprom.begin(), eeprom.end(), bench.state.eeprom.begin());
     tb_install();
     if (setup.entered) {
-        EXPECT_EQ(enter_programming(), 0) << "the failing edge comes after entry";
+        EXPECT_EQ(enter_programming(device), 0) << "the failing edge comes after entry";
     }
 
     device_trace trace{0, {}, {}};

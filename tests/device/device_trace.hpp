@@ -10,6 +10,7 @@
 #include <ostream>
 #include <vector>
 
+#include "device/device_context.hpp"
 #include "link/time_base.hpp"
 
 struct device_step {
@@ -50,8 +51,10 @@ struct device_expect {
 };
 
 // The chip the operation meets holds `flash` and `eeprom` from address 0 on,
-// the rest erased. The time base is installed around the operation.
-device_trace run_device_op(const device_setup& setup, const std::vector<uint8_t>& flash,
-                           const std::vector<uint8_t>& eeprom, const std::function<int()>& op);
+// the rest erased. The time base is installed around the operation, and
+// entry, where the setup asks for it, is made in `device`.
+device_trace run_device_op(device_context& device, const device_setup& setup,
+                           const std::vector<uint8_t>& flash, const std::vector<uint8_t>& eeprom,
+                           const std::function<int()>& op);
 
 void expect_device_trace(const device_trace& trace, const device_expect& expected);

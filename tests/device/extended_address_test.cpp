@@ -16,6 +16,9 @@
 
 namespace {
 
+// The device layer's context the cases run in.
+device_context device;
+
 using instruction = std::array<uint8_t, 4>;
 using bytes = std::vector<uint8_t>;
 
@@ -32,15 +35,15 @@ struct extended_address_test : ::testing::Test {
         sim_config config;
         config.chip_part = sim_part_named(part);
         bench = std::make_unique<sim_bench>(config);
-        device_part = part_by_name(part);
+        device.part = part_by_name(part);
         tb_install();
-        ASSERT_EQ(enter_programming(), ENTRY_OK);
+        ASSERT_EQ(enter_programming(device), ENTRY_OK);
         entered = bench->instructions_sent().size();
     }
     void TearDown() override
     {
         tb_remove();
-        device_part = &default_part();
+        device.part = &default_part();
     }
     // What went out since entry.
     std::vector<instruction> sent() const
@@ -53,11 +56,11 @@ struct extended_address_test : ::testing::Test {
 TEST_F(extended_address_test, reads_across_the_64k_word_boundary_give_the_byte_once_each)
 {
     start();
-    ASSERT_EQ(device_part->flash_size(), BIG_FLASH);
+    ASSERT_EQ(device.part->flash_size(), BIG_FLASH);
     const bytes stored = {0x11, 0x22, 0x33, 0x44};
     std::copy(stored.begin(), stored.end(), bench->state.flash.begin() + 0x1FFFE);
     bytes got(4, 0);
-    EXPECT_EQ(read_block(got, 0x1FFFE, REGION_FLASH), BLOCK_DATA);
+    EXPECT_EQ(read_block(device, got, 0x1FFFE, REGION_FLASH), BLOCK_DATA);
     EXPECT_EQ(got, stored);
     EXPECT_EQ(sent(), (std::vector<instruction>{EXTENDED_0,
                                                 {0x20, 0xFF, 0xFF, 0x55},
@@ -75,7 +78,7 @@ TEST_F(extended_address_test, a_page_beyond_64k_words_is_written_there)
     bytes page(256);
     for (size_t i = 0; i < page.size(); ++i)
         page[i] = static_cast<uint8_t>(i * 3 + 1);
-    EXPECT_EQ(write_block(page, BIG_FLASH - 256, REGION_FLASH), 0);
+    EXPECT_EQ(write_block(device, page, BIG_FLASH - 256, REGION_FLASH), 0);
     EXPECT_EQ(bytes(bench->state.flash.end() - 256, bench->state.flash.end()), page);
     EXPECT_EQ(bytes(bench->state.flash.begin() + 0x1FF00, bench->state.flash.begin() + 0x20000), bytes(256, 0xFF));
     const std::vector<instruction> out = sent();
@@ -91,10 +94,10 @@ TEST_F(extended_address_test, entry_again_gives_the_byte_again)
 {
     start();
     uint8_t byte = 0;
-    EXPECT_EQ(read_byte(0x20000, byte, REGION_FLASH), 0);
-    EXPECT_EQ(read_byte(0x20002, byte, REGION_FLASH), 0);
-    EXPECT_EQ(programming_enable(), 0);
-    EXPECT_EQ(read_byte(0x20000, byte, REGION_FLASH), 0);
+    EXPECT_EQ(read_byte(device, 0x20000, byte, REGION_FLASH), 0);
+    EXPECT_EQ(read_byte(device, 0x20002, byte, REGION_FLASH), 0);
+    EXPECT_EQ(programming_enable(device), 0);
+    EXPECT_EQ(read_byte(device, 0x20000, byte, REGION_FLASH), 0);
     std::vector<instruction> out = sent();
     ASSERT_EQ(out.size(), 6u);
     // Programming Enable's bytes 2 and 3 are the frame's as it was.
@@ -115,7 +118,7 @@ TEST_F(extended_address_test, a_flash_of_64k_words_gets_none)
         start(part);
         bench->state.flash[0x1FFFF] = 0x5C;
         uint8_t byte = 0;
-        EXPECT_EQ(read_byte(0x1FFFF, byte, REGION_FLASH), 0);
+        EXPECT_EQ(read_byte(device, 0x1FFFF, byte, REGION_FLASH), 0);
         EXPECT_EQ(byte, 0x5C);
         EXPECT_EQ(sent(), (std::vector<instruction>{{0x28, 0xFF, 0xFF, 0x55}}));
         tb_remove();

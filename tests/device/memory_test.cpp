@@ -8,6 +8,9 @@
 
 namespace {
 
+// The device layer's context the cases run in.
+device_context device;
+
 using bytes = std::vector<uint8_t>;
 
 const bytes FLASH = {0x10, 0x21, 0x32, 0x43, 0x54, 0x65, 0x76, 0x87};
@@ -57,73 +60,127 @@ std::vector<instruction> flash_reads(size_t from, size_t to)
 }
 
 const memory_case cases[] = {
-    {"write_byte of 0xA5 at flash byte 2", NO_FAILURE,
-     [] { return write_byte(2, 0xA5, REGION_FLASH); },
-     {0, {{0x40, 0x00, 0x01, 0xA5}}, {WRITE_WAIT}}, then_untouched({})},
-    {"write_byte at the last EEPROM byte", NO_FAILURE,
-     [] { return write_byte(63, 0x3C, REGION_EEPROM); },
-     {0, {{0xC0, 0x00, 0x3F, 0x3C}}, {WRITE_WAIT}}, then_untouched({})},
-    {"write_byte failing at its first edge", 1,
-     [] { return write_byte(2, 0xA5, REGION_FLASH); },
-     {1, {}, {TIMED_OUT}}, then_untouched({})},
-    {"write_byte failing at its last edge", 32,
-     [] { return write_byte(3, 0xA5, REGION_FLASH); },
-     {1, {}, {TIMED_OUT}}, then_untouched({})},
-    {"write_block of three flash bytes", NO_FAILURE,
-     [] { return write_block({SOURCE.data(), 3}, 1, REGION_FLASH); },
-     {0, {{0x48, 0x00, 0x00, 0xA1}, {0x40, 0x00, 0x01, 0xA2}, {0x48, 0x00, 0x01, 0xA3}},
+    {"write_byte of 0xA5 at flash byte 2",
+     NO_FAILURE,
+     [] { return write_byte(device, 2, 0xA5, REGION_FLASH); },
+     {0, {{0x40, 0x00, 0x01, 0xA5}}, {WRITE_WAIT}},
+     then_untouched({})},
+    {"write_byte at the last EEPROM byte",
+     NO_FAILURE,
+     [] { return write_byte(device, 63, 0x3C, REGION_EEPROM); },
+     {0, {{0xC0, 0x00, 0x3F, 0x3C}}, {WRITE_WAIT}},
+     then_untouched({})},
+    {"write_byte failing at its first edge",
+     1,
+     [] { return write_byte(device, 2, 0xA5, REGION_FLASH); },
+     {1, {}, {TIMED_OUT}},
+     then_untouched({})},
+    {"write_byte failing at its last edge",
+     32,
+     [] { return write_byte(device, 3, 0xA5, REGION_FLASH); },
+     {1, {}, {TIMED_OUT}},
+     then_untouched({})},
+    {"write_block of three flash bytes",
+     NO_FAILURE,
+     [] {
+         return write_block(device, {SOURCE.data(), 3}, 1, REGION_FLASH);
+     },
+     {0,
+      {{0x48, 0x00, 0x00, 0xA1}, {0x40, 0x00, 0x01, 0xA2}, {0x48, 0x00, 0x01, 0xA3}},
       {WRITE_WAIT, WRITE_WAIT, WRITE_WAIT}},
      then_untouched({})},
-    {"write_block failing at its third byte", 2 * 32 + 1,
-     [] { return write_block({SOURCE.data(), 3}, 1, REGION_FLASH); },
+    {"write_block failing at its third byte",
+     2 * 32 + 1,
+     [] {
+         return write_block(device, {SOURCE.data(), 3}, 1, REGION_FLASH);
+     },
      {1, {{0x48, 0x00, 0x00, 0xA1}, {0x40, 0x00, 0x01, 0xA2}}, {WRITE_WAIT, WRITE_WAIT, TIMED_OUT}},
      then_untouched({})},
-    {"write_block of an empty range", NO_FAILURE,
-     [] { return write_block({SOURCE.data(), 0}, 0, REGION_FLASH); },
-     {0, {}, {}}, then_untouched({})},
-    {"fill_block of EEPROM beyond its size, address unmasked", NO_FAILURE,
-     [] { return fill_block(0xFF, 1000, 2, REGION_EEPROM); },
+    {"write_block of an empty range",
+     NO_FAILURE,
+     [] {
+         return write_block(device, {SOURCE.data(), 0}, 0, REGION_FLASH);
+     },
+     {0, {}, {}},
+     then_untouched({})},
+    {"fill_block of EEPROM beyond its size, address unmasked",
+     NO_FAILURE,
+     [] { return fill_block(device, 0xFF, 1000, 2, REGION_EEPROM); },
      {0, {{0xC0, 0x03, 0xE8, 0xFF}, {0xC0, 0x03, 0xE9, 0xFF}}, {WRITE_WAIT, WRITE_WAIT}},
      then_untouched({})},
-    {"fill_block failing in its second byte", 32 + 20,
-     [] { return fill_block(0xFF, 62, 3, REGION_EEPROM); },
-     {1, {{0xC0, 0x00, 0x3E, 0xFF}}, {WRITE_WAIT, TIMED_OUT}}, then_untouched({})},
-    {"read_byte of the last flash byte", NO_FAILURE,
-     [] { return read_byte(1023, buffer[0], REGION_FLASH); },
-     {0, {{0x28, 0x01, 0xFF, 0x55}}, {}}, then_untouched({0xFF})},
-    {"read_byte of EEPROM above 255, address unmasked", NO_FAILURE,
-     [] { return read_byte(0x1202, buffer[0], REGION_EEPROM); },
-     {0, {{0xA0, 0x12, 0x02, 0x55}}, {}}, then_untouched({0xE2})},
-    {"read_byte failing at its last edge", 32,
-     [] { return read_byte(1, buffer[0], REGION_FLASH); },
-     {1, {}, {TIMED_OUT}}, then_untouched({})},
-    {"read_block of flash data", NO_FAILURE,
-     [] { return read_block({buffer.data(), 4}, 0, REGION_FLASH); },
+    {"fill_block failing in its second byte",
+     32 + 20,
+     [] { return fill_block(device, 0xFF, 62, 3, REGION_EEPROM); },
+     {1, {{0xC0, 0x00, 0x3E, 0xFF}}, {WRITE_WAIT, TIMED_OUT}},
+     then_untouched({})},
+    {"read_byte of the last flash byte",
+     NO_FAILURE,
+     [] { return read_byte(device, 1023, buffer[0], REGION_FLASH); },
+     {0, {{0x28, 0x01, 0xFF, 0x55}}, {}},
+     then_untouched({0xFF})},
+    {"read_byte of EEPROM above 255, address unmasked",
+     NO_FAILURE,
+     [] { return read_byte(device, 0x1202, buffer[0], REGION_EEPROM); },
+     {0, {{0xA0, 0x12, 0x02, 0x55}}, {}},
+     then_untouched({0xE2})},
+    {"read_byte failing at its last edge",
+     32,
+     [] { return read_byte(device, 1, buffer[0], REGION_FLASH); },
+     {1, {}, {TIMED_OUT}},
+     then_untouched({})},
+    {"read_block of flash data",
+     NO_FAILURE,
+     [] {
+         return read_block(device, {buffer.data(), 4}, 0, REGION_FLASH);
+     },
      {1, flash_reads(0, 4), {}},
      then_untouched({0x10, 0x21, 0x32, 0x43})},
-    {"read_block of erased EEPROM", NO_FAILURE,
-     [] { return read_block({buffer.data(), 2}, 62, REGION_EEPROM); },
-     {0, {{0xA0, 0x00, 0x3E, 0x55}, {0xA0, 0x00, 0x3F, 0x55}}, {}}, then_untouched({0xFF, 0xFF})},
-    {"read_block failing at its second byte", 32 + 8,
-     [] { return read_block({buffer.data(), 4}, 0, REGION_FLASH); },
-     {2, flash_reads(0, 1), {TIMED_OUT}}, then_untouched({0x10})},
-    {"read_block of an empty range", NO_FAILURE,
-     [] { return read_block({buffer.data(), 0}, 0, REGION_EEPROM); },
-     {0, {}, {}}, then_untouched({})},
-    {"verify_block of equal data", NO_FAILURE,
-     [] { return verify_block(FLASH, buffer, 0, REGION_FLASH); },
+    {"read_block of erased EEPROM",
+     NO_FAILURE,
+     [] {
+         return read_block(device, {buffer.data(), 2}, 62, REGION_EEPROM);
+     },
+     {0, {{0xA0, 0x00, 0x3E, 0x55}, {0xA0, 0x00, 0x3F, 0x55}}, {}},
+     then_untouched({0xFF, 0xFF})},
+    {"read_block failing at its second byte",
+     32 + 8,
+     [] {
+         return read_block(device, {buffer.data(), 4}, 0, REGION_FLASH);
+     },
+     {2, flash_reads(0, 1), {TIMED_OUT}},
+     then_untouched({0x10})},
+    {"read_block of an empty range",
+     NO_FAILURE,
+     [] {
+         return read_block(device, {buffer.data(), 0}, 0, REGION_EEPROM);
+     },
+     {0, {}, {}},
+     then_untouched({})},
+    {"verify_block of equal data",
+     NO_FAILURE,
+     [] { return verify_block(device, FLASH, buffer, 0, REGION_FLASH); },
      {1, flash_reads(0, 8), {}},
      FLASH},
-    {"verify_block of one differing byte", NO_FAILURE,
-     [] { return verify_block(std::span<const uint8_t>(flash_but(7)).subspan(4), buffer, 4, REGION_FLASH); },
+    {"verify_block of one differing byte",
+     NO_FAILURE,
+     [] {
+         return verify_block(device, std::span<const uint8_t>(flash_but(7)).subspan(4), buffer, 4,
+                             REGION_FLASH);
+     },
      {3, flash_reads(4, 8), {}},
      then_untouched({0x54, 0x65, 0x76, 0x87})},
-    {"verify_block failing after a differing byte", 32 + 1,
-     [] { return verify_block(flash_but(0), buffer, 0, REGION_FLASH); },
-     {2, flash_reads(0, 1), {TIMED_OUT}}, then_untouched({0x10})},
-    {"verify_block of an empty range", NO_FAILURE,
-     [] { return verify_block({FLASH.data(), 0}, buffer, 0, REGION_FLASH); },
-     {0, {}, {}}, then_untouched({})},
+    {"verify_block failing after a differing byte",
+     32 + 1,
+     [] { return verify_block(device, flash_but(0), buffer, 0, REGION_FLASH); },
+     {2, flash_reads(0, 1), {TIMED_OUT}},
+     then_untouched({0x10})},
+    {"verify_block of an empty range",
+     NO_FAILURE,
+     [] {
+         return verify_block(device, {FLASH.data(), 0}, buffer, 0, REGION_FLASH);
+     },
+     {0, {}, {}},
+     then_untouched({})},
 };
 
 TEST(memory, operations_with_and_without_a_failing_edge)
@@ -132,7 +189,7 @@ TEST(memory, operations_with_and_without_a_failing_edge)
         SCOPED_TRACE(c.name);
         buffer.assign(8, UNTOUCHED);
         const device_setup setup{true, c.fail_at};
-        expect_device_trace(run_device_op(setup, FLASH, EEPROM, c.op), c.expected);
+        expect_device_trace(run_device_op(device, setup, FLASH, EEPROM, c.op), c.expected);
         EXPECT_EQ(buffer, c.buffer_after);
     }
 }

@@ -22,6 +22,9 @@
 
 namespace {
 
+// The device layer's context the cases run in.
+device_context device;
+
 using instruction = std::array<uint8_t, 4>;
 using bytes = std::vector<uint8_t>;
 
@@ -39,18 +42,18 @@ struct paged_writes_test : ::testing::Test {
         sim_config config;
         config.chip_part = sim_part_named(part);
         bench = std::make_unique<sim_bench>(config);
-        device_part = part_by_name(part);
-        device_waits_for_supply(5000);
+        device.part = part_by_name(part);
+        device_waits_for_supply(device, 5000);
         tb_install();
-        ASSERT_EQ(enter_programming(), ENTRY_OK);
+        ASSERT_EQ(enter_programming(device), ENTRY_OK);
         entered = bench->pc->chip()->instructions().size();
         entered_wire = bench->instructions_sent().size();
     }
     void TearDown() override
     {
         tb_remove();
-        device_part = &default_part();
-        device_waits_for_supply(5000);
+        device.part = &default_part();
+        device_waits_for_supply(device, 5000);
     }
     // What the chip took since entry, every one carried out.
     std::vector<chip_instruction> taken() const
@@ -88,7 +91,7 @@ TEST_F(paged_writes_test, program_loads_each_eeprom_byte_and_writes_once_a_page)
     const bytes source = {0x11, 0x22, 0x33, 0xFF, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA};
     const bool wanted[] = {true, true, true, true, true, false, true, true, true, true};
     bytes read_back(source.size(), 0);
-    const polled_range r = write_polled_range(source, wanted, 6, REGION_EEPROM, read_back);
+    const polled_range r = write_polled_range(device, source, wanted, 6, REGION_EEPROM, read_back);
     EXPECT_EQ(r.status, POLL_WRITTEN);
     EXPECT_EQ(sent_but_polls(), (std::vector<instruction>{
                                      {0xC1, 0x00, 0x02, 0x11},
@@ -124,7 +127,7 @@ TEST_F(paged_writes_test, an_eeprom_page_is_polled_late_in_its_cycle_until_ready
 {
     start("atmega328p");
     const bytes source = {1, 2, 3, 4, 5, 6, 7, 8};
-    ASSERT_EQ(write_block(source, 0, REGION_EEPROM), 0);
+    ASSERT_EQ(write_block(device, source, 0, REGION_EEPROM), 0);
     const std::vector<chip_instruction> all = taken();
     unsigned writes = 0;
     for (size_t i = 0; i < all.size(); ++i) {
@@ -150,7 +153,7 @@ TEST_F(paged_writes_test, a_block_write_alters_only_the_bytes_of_its_range)
 {
     start("atmega328p");
     std::fill(bench->state.eeprom.begin(), bench->state.eeprom.begin() + 8, 0x5A);
-    ASSERT_EQ(fill_block(0xFF, 3, 2, REGION_EEPROM), 0);
+    ASSERT_EQ(fill_block(device, 0xFF, 3, 2, REGION_EEPROM), 0);
     EXPECT_EQ(sent_but_polls(), (std::vector<instruction>{
                                      {0xC1, 0x00, 0x03, 0xFF},
                                      {0xC2, 0x00, 0x00, 0x00},
@@ -164,7 +167,7 @@ TEST_F(paged_writes_test, a_block_write_alters_only_the_bytes_of_its_range)
 TEST_F(paged_writes_test, a_part_without_eeprom_pages_writes_a_byte_at_a_time)
 {
     start("attiny85");
-    ASSERT_EQ(write_block(bytes{0x12, 0x34}, 6, REGION_EEPROM), 0);
+    ASSERT_EQ(write_block(device, bytes{0x12, 0x34}, 6, REGION_EEPROM), 0);
     EXPECT_EQ(sent_but_polls(), (std::vector<instruction>{{0xC0, 0x00, 0x06, 0x12}, {0xC0, 0x00, 0x07, 0x34}}));
     EXPECT_EQ(bench->state.eeprom[7], 0x34);
 }
@@ -179,16 +182,16 @@ TEST_F(paged_writes_test, program_erase_polls_or_waits_and_does_not_enter_again)
         start(part);
         bench->state.flash[0] = 0x00;
         const size_t data_writes = bench->writes_to(0x378).size();
-        ASSERT_EQ(erase_for_writing(), 0);
+        ASSERT_EQ(erase_for_writing(device), 0);
         uint8_t byte = 0;
-        ASSERT_EQ(read_byte(0, byte, REGION_FLASH), 0);
+        ASSERT_EQ(read_byte(device, 0, byte, REGION_FLASH), 0);
         EXPECT_EQ(byte, 0xFF);
         EXPECT_EQ(bench->writes_to(0x378).size(), data_writes);
         const std::vector<chip_instruction> all = taken();
         ASSERT_GE(all.size(), 2u);
         EXPECT_EQ(all.front().bytes, ERASE);
         const auto polls = std::count_if(all.begin(), all.end(), [](const chip_instruction& i) { return i.bytes[0] == POLL; });
-        EXPECT_EQ(polls != 0, device_part->paging->polls_ready);
+        EXPECT_EQ(polls != 0, device.part->paging->polls_ready);
         EXPECT_EQ(all.size(), static_cast<size_t>(polls) + 2);
         EXPECT_GE(all.back().time_ns - all.front().time_ns, 9000 * NS_PER_US);
         EXPECT_FALSE(log_has("leave programming mode"));

@@ -10,14 +10,17 @@
 
 namespace {
 
+// The device layer's context the cases run in.
+device_context device;
+
 using bytes = std::vector<uint8_t>;
 constexpr uint8_t UNTOUCHED = 0x5A;
 
 bytes read_back(4, UNTOUCHED);
 
 // The longest cycles of any supply.
-const device_step LONGEST_ERASE = wait_of(device_waits_longest().after_erase);
-const device_step LONGEST_WRITE = wait_of(device_waits_longest().after_write);
+const device_step LONGEST_ERASE = wait_of(device_waits_longest(default_part()).after_erase);
+const device_step LONGEST_WRITE = wait_of(device_waits_longest(default_part()).after_write);
 const device_step WRITE_WAIT = wait_of(4774);
 const device_step TIMED_OUT = timeout_of(TICKS_200MS);
 const device_step RESET_HIGH = data_of(0xF1);
@@ -35,12 +38,12 @@ const bool BUT_THE_LAST[] = {true, true, true, false};
 
 int write_range(uint8_t region, std::span<const bool> wanted)
 {
-    return write_polled_range(SOURCE, wanted, 8, region, read_back).status;
+    return write_polled_range(device, SOURCE, wanted, 8, region, read_back).status;
 }
 
 int read_range(uint8_t region, std::span<const bool> wanted)
 {
-    return read_skipped_range(SOURCE, wanted, 8, region, read_back);
+    return read_skipped_range(device, SOURCE, wanted, 8, region, read_back);
 }
 
 struct polling_case {
@@ -53,25 +56,25 @@ struct polling_case {
 };
 
 const polling_case cases[] = {
-    {"erase_for_writing", NO_FAILURE, {}, erase_for_writing,
+    {"erase_for_writing", NO_FAILURE, {}, [] { return erase_for_writing(device); },
      {0, {ERASE, ENABLE}, {LONGEST_ERASE, RESET_HIGH, RESET_LOW, BEFORE_ENABLE, AFTER_ENABLE}},
      bytes(4, UNTOUCHED)},
-    {"erase_for_writing failing in Chip Erase", 10, {}, erase_for_writing,
+    {"erase_for_writing failing in Chip Erase", 10, {}, [] { return erase_for_writing(device); },
      {1, {}, {TIMED_OUT, LONGEST_ERASE, RESET_HIGH}}, bytes(4, UNTOUCHED)},
     {"write_polled: at 5 V the first read confirms", NO_FAILURE, {},
-     [] { return write_polled(3, 0xA5, REGION_FLASH, read_back[0]); },
+     [] { return write_polled(device, 3, 0xA5, REGION_FLASH, read_back[0]); },
      {POLL_WRITTEN, {{0x48, 0x00, 0x01, 0xA5}, {0x28, 0x00, 0x01, 0x55}}, {WRITE_WAIT}},
      {0xA5, UNTOUCHED, UNTOUCHED, UNTOUCHED}},
     {"write_polled: flash that was not erased holds old AND new", NO_FAILURE, {0, 0, 0, 0x0F},
-     [] { return write_polled(3, 0xA5, REGION_FLASH, read_back[0]); },
+     [] { return write_polled(device, 3, 0xA5, REGION_FLASH, read_back[0]); },
      {POLL_DIFFERENT, {{0x48, 0x00, 0x01, 0xA5}, {0x28, 0x00, 0x01, 0x55}}, {WRITE_WAIT}},
      {0x05, UNTOUCHED, UNTOUCHED, UNTOUCHED}},
     {"write_polled: EEPROM 0x00 is read once the longest cycle has passed", NO_FAILURE, {},
-     [] { return write_polled(9, 0x00, REGION_EEPROM, read_back[0]); },
+     [] { return write_polled(device, 9, 0x00, REGION_EEPROM, read_back[0]); },
      {POLL_WRITTEN, {{0xC0, 0x00, 0x09, 0x00}, {0xA0, 0x00, 0x09, 0x55}}, {LONGEST_WRITE}},
      {0x00, UNTOUCHED, UNTOUCHED, UNTOUCHED}},
     {"write_polled failing in its read", 32 + 20, {},
-     [] { return write_polled(3, 0xA5, REGION_FLASH, read_back[0]); },
+     [] { return write_polled(device, 3, 0xA5, REGION_FLASH, read_back[0]); },
      {POLL_TRANSFER_FAILED, {{0x48, 0x00, 0x01, 0xA5}}, {WRITE_WAIT, TIMED_OUT}},
      bytes(4, UNTOUCHED)},
     {"write_polled_range skips the erased value", NO_FAILURE, {},
@@ -101,7 +104,7 @@ TEST(polling, erase_writes_and_reads_with_and_without_a_failing_edge)
         SCOPED_TRACE(c.name);
         read_back.assign(4, UNTOUCHED);
         const device_setup setup{true, c.fail_at};
-        expect_device_trace(run_device_op(setup, c.flash, {}, c.op), c.expected);
+        expect_device_trace(run_device_op(device, setup, c.flash, {}, c.op), c.expected);
         EXPECT_EQ(read_back, c.read_back_after);
     }
 }

@@ -11,6 +11,9 @@
 
 namespace {
 
+// The device layer's context the cases run in.
+device_context device;
+
 constexpr uint16_t DATA = 0x378;
 constexpr uint16_t CTRL = 0x37A;
 
@@ -37,7 +40,7 @@ struct programming_test : ::testing::Test {
 TEST_F(programming_test, entry_raises_the_lines_resets_and_sends_programming_enable)
 {
     start();
-    ASSERT_EQ(enter_programming(), 0);
+    ASSERT_EQ(enter_programming(device), 0);
     const std::vector<uint8_t> ctrl = bench->writes_to(CTRL);
     ASSERT_GE(ctrl.size(), 2u);
     EXPECT_EQ(ctrl[0], 0x0B);
@@ -53,7 +56,7 @@ TEST_F(programming_test, entry_raises_the_lines_resets_and_sends_programming_ena
 TEST_F(programming_test, entry_holds_reset_high_then_low_100_ms_each_and_waits_20_ms)
 {
     start();
-    ASSERT_EQ(enter_programming(), 0);
+    ASSERT_EQ(enter_programming(device), 0);
     const uint64_t raised = data_write_time(0xF1);
     const uint64_t lowered = data_write_time(0xF0);
     const uint64_t enable_done = bench->wire_bytes().back().time_ns;
@@ -69,7 +72,7 @@ TEST_F(programming_test, entry_fails_without_a_port_after_the_same_waits)
     sim_config config;
     config.bios[0] = 0;  // nothing at 0x378: SCK never reads back
     start(config);
-    EXPECT_EQ(enter_programming(), 1);
+    EXPECT_EQ(enter_programming(device), 1);
     // 100 + 100 ms, the clock's 200 ms time-out, then 20 ms.
     EXPECT_GE(bench->ticks_now(), 2u * TICKS_100MS + TICKS_200MS + TICKS_20MS);
     EXPECT_LT(bench->ticks_now(), 2u * TICKS_100MS + TICKS_200MS + TICKS_20MS + 100u);
@@ -78,9 +81,9 @@ TEST_F(programming_test, entry_fails_without_a_port_after_the_same_waits)
 TEST_F(programming_test, the_end_pulses_reset_for_200_ms_and_leaves_e1)
 {
     start();
-    ASSERT_EQ(enter_programming(), 0);
+    ASSERT_EQ(enter_programming(device), 0);
     const size_t ctrl_before = bench->writes_to(CTRL).size();
-    leave_programming();
+    leave_programming(device);
     const std::vector<uint8_t> ctrl = bench->writes_to(CTRL);
     EXPECT_EQ(std::vector<uint8_t>(ctrl.begin() + static_cast<long>(ctrl_before), ctrl.end()),
               std::vector<uint8_t>{0x04});
@@ -112,7 +115,7 @@ unsigned sck_rises(const sim_bench& bench)
 struct echo_entry_test : programming_test {
     void TearDown() override
     {
-        device_part = &default_part();
+        device.part = &default_part();
         programming_test::TearDown();
     }
 };
@@ -139,13 +142,13 @@ TEST_F(echo_entry_test, a_part_that_echoes_is_pulsed_into_step_within_32_attempt
         config.chip_part = sim_part_named(c.part);
         config.stray_sck = c.stray;
         start(config);
-        device_part = part_by_name(c.part);
-        EXPECT_EQ(enter_programming(), ENTRY_OK);
+        device.part = part_by_name(c.part);
+        EXPECT_EQ(enter_programming(device), ENTRY_OK);
         EXPECT_EQ(sck_rises(*bench), c.rises);
         const auto& taken = bench->pc->chip()->instructions();
         ASSERT_FALSE(taken.empty());
         const bool in_step = taken.back().bytes == std::array<uint8_t, 4>{0xAC, 0x53, 0x00, 0x00} && taken.back().carried_out;
-        EXPECT_EQ(in_step, !c.stray || device_part->echoes_enable);
+        EXPECT_EQ(in_step, !c.stray || device.part->echoes_enable);
         tb_remove();
     }
     tb_install();
@@ -156,8 +159,8 @@ TEST_F(echo_entry_test, a_part_that_never_echoes_is_given_up_after_32_attempts)
     sim_config config;
     config.chip = false;
     start(config);
-    device_part = part_by_name("at90s8515");
-    EXPECT_EQ(enter_programming(), ENTRY_NO_ECHO);
+    device.part = part_by_name("at90s8515");
+    EXPECT_EQ(enter_programming(device), ENTRY_NO_ECHO);
     EXPECT_EQ(sck_rises(*bench), 32 * 32 + 31);
 }
 
@@ -181,33 +184,35 @@ const device_step BEFORE_ENABLE = wait_of(device_wait_covering(20000));
 std::function<int()> by_datasheet(std::function<int()> op)
 {
     return [op] {
-        programming_sequence = SEQUENCE_DATASHEET;
+        device.sequence = SEQUENCE_DATASHEET;
         const int status = op();
-        programming_sequence = SEQUENCE_FIXED;
+        device.sequence = SEQUENCE_FIXED;
         return status;
     };
 }
 
+int enter() { return enter_programming(device); }
+
 int leave()
 {
-    leave_programming();
+    leave_programming(device);
     return 0;
 }
 
 const programming_case cases[] = {
-    {"enter_programming", {false, NO_FAILURE}, enter_programming,
+    {"enter_programming", {false, NO_FAILURE}, enter,
      {0, {{0xAC, 0x53, 0x00, 0x00}}, {RESET_HIGH, WAIT_100MS, RESET_LOW, WAIT_100MS, WAIT_20MS}}},
-    {"enter_programming failing at its first edge", {false, 1}, enter_programming,
+    {"enter_programming failing at its first edge", {false, 1}, enter,
      {1, {}, {RESET_HIGH, WAIT_100MS, RESET_LOW, WAIT_100MS, TIMED_OUT, WAIT_20MS}}},
-    {"enter_programming failing at its last edge", {false, 32}, enter_programming,
+    {"enter_programming failing at its last edge", {false, 32}, enter,
      {1, {}, {RESET_HIGH, WAIT_100MS, RESET_LOW, WAIT_100MS, TIMED_OUT, WAIT_20MS}}},
     {"leave_programming", {true, NO_FAILURE}, leave,
      {0, {}, {data_of(0xF2), wait_of(TICKS_200MS), RESET_HIGH, data_of(0xE1)}}},
     // RESET high as short a pulse as the chip sees (no wait of a
     // millisecond), and nothing after Programming Enable.
-    {"enter_programming by the datasheets", {false, NO_FAILURE}, by_datasheet(enter_programming),
+    {"enter_programming by the datasheets", {false, NO_FAILURE}, by_datasheet(enter),
      {0, {{0xAC, 0x53, 0x00, 0x00}}, {RESET_HIGH, RESET_LOW, BEFORE_ENABLE}}},
-    {"enter_programming by the datasheets failing at its first edge", {false, 1}, by_datasheet(enter_programming),
+    {"enter_programming by the datasheets failing at its first edge", {false, 1}, by_datasheet(enter),
      {1, {}, {RESET_HIGH, RESET_LOW, BEFORE_ENABLE, TIMED_OUT}}},
     {"leave_programming by the datasheets: RESET let go, no pulse", {true, NO_FAILURE}, by_datasheet(leave),
      {0, {}, {RESET_HIGH, data_of(0xE1)}}},
@@ -217,7 +222,7 @@ TEST(programming, entry_and_end_with_and_without_a_failing_edge)
 {
     for (const programming_case& c : cases) {
         SCOPED_TRACE(c.name);
-        expect_device_trace(run_device_op(c.setup, {}, {}, c.op), c.expected);
+        expect_device_trace(run_device_op(device, c.setup, {}, {}, c.op), c.expected);
     }
 }
 

@@ -11,8 +11,11 @@
 
 namespace {
 
+// The device layer's context the cases run in.
+device_context device;
+
 struct waits_test : ::testing::Test {
-    void TearDown() override { device_waits_for_supply(5000); }
+    void TearDown() override { device_waits_for_supply(device, 5000); }
 };
 
 // 1,193,180 ticks a second: 4 ms is 4772.72 ticks, 8 ms 9545.44, and so on;
@@ -36,9 +39,9 @@ TEST_F(waits_test, FollowTheNextLowerTabulatedVoltage)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.supply_mv);
-        device_waits_for_supply(c.supply_mv);
-        EXPECT_EQ(device_waits.after_write, c.after_write);
-        EXPECT_EQ(device_waits.after_erase, c.after_erase);
+        device_waits_for_supply(device, c.supply_mv);
+        EXPECT_EQ(device.waits.after_write, c.after_write);
+        EXPECT_EQ(device.waits.after_erase, c.after_erase);
     }
 }
 
@@ -49,16 +52,20 @@ TEST_F(waits_test, EachOperationWaitsForTheSupplySet)
         std::function<int()> op;
         device_expect expected;
     } cases[] = {
-        {"write_byte", [] { return write_byte(0, 0x12, REGION_EEPROM); },
+        {"write_byte",
+         [] { return write_byte(device, 0, 0x12, REGION_EEPROM); },
          {0, {{0xC0, 0x00, 0x00, 0x12}}, {wait_of(10740)}}},
-        {"write_lock_bits", [] { return write_lock_bits(ISP_LOCK_WRITES); },
+        {"write_lock_bits",
+         [] { return write_lock_bits(device, ISP_LOCK_WRITES); },
          {0, {{0xAC, 0xFD, 0x00, 0x00}}, {wait_of(10740)}}},
-        {"chip_erase", chip_erase, {0, {{0xAC, 0x80, 0x00, 0x00}}, {wait_of(21479), data_of(0xF1)}}},
+        {"chip_erase",
+         [] { return chip_erase(device); },
+         {0, {{0xAC, 0x80, 0x00, 0x00}}, {wait_of(21479), data_of(0xF1)}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        device_waits_for_supply(3200);
-        expect_device_trace(run_device_op({}, {}, {}, c.op), c.expected);
+        device_waits_for_supply(device, 3200);
+        expect_device_trace(run_device_op(device, {}, {}, {}, c.op), c.expected);
     }
 }
 
