@@ -35,13 +35,15 @@ constexpr uint8_t PATTERNS[] = {0x55, 0xAA};
 constexpr unsigned TIMED_READS = 1000;
 constexpr unsigned LINK_READS = 48;
 
-// What the checks found, for the last line.
+// What the checks found, for the last line, and what the platform advises
+// for a port that is not in its table (nullptr: nothing).
 struct findings {
     uint16_t base = 0;
     probe_signature signature{};
     const part_row* part = nullptr;
     uint32_t delay_us = 0;
     const cable_row* cable = nullptr;  // the table's cable the chip answers on, where the run's found none
+    const char* port_advice = nullptr;
 };
 
 findings found;
@@ -95,8 +97,8 @@ std::string other_port_advice(uint16_t base)
                    " answers: try " + program_name() + " " + std::to_string(n) + " diagnose";
     }
     std::string advice = "; check the address: " + program_name() + " '?' lists the port table";
-    if (port_advice != nullptr)
-        advice += std::string(" (") + port_advice + ")";
+    if (found.port_advice != nullptr)
+        advice += std::string(" (") + found.port_advice + ")";
     return advice;
 }
 
@@ -317,8 +319,9 @@ bool diagnose_asked(int argc, char* const* argv)
     return row != nullptr && row->code == CMD_DIAGNOSE;
 }
 
-void diagnose_run(device_context& device)
+void diagnose_run(device_context& device, const char* port_advice)
 {
+    found.port_advice = port_advice;
     found.base = lpt_port.data_addr;
     int (*const checks[])(device_context&) = {check_access,   check_port,    report_mode,
                                               measure_access, check_adapter, check_chip,

@@ -14,7 +14,7 @@ bool diagnose_asked(int argc, char* const* argv);
 // Checks the port, the adapter, the chip, its clock, its part and the link,
 // in that order, up to the first that fails, and says what to do; ends the
 // run with status 0 when every check held, else 1. Writes nothing to the chip.
-[[noreturn]] void diagnose_run(device_context& device);
+[[noreturn]] void diagnose_run(device_context& device, const char* port_advice);
 
 // The port at `base` that the platform would not give the run, for
 // diagnose: the first check failed, and `why` says why. Ends the process

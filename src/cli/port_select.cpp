@@ -62,8 +62,8 @@ std::string table_text()
 }
 
 // Why the word chose no port, and what the platform suggests for a table
-// that lacks it.
-void report_no_port(const char* word)
+// that lacks it (`advice`, nullptr for nothing).
+void report_no_port(const char* word, const char* advice)
 {
     const char* digit = std::strpbrk(word, "1234");
     if (is_digit(word[0]) && std::strstr(word, "0x") != nullptr) {
@@ -79,14 +79,12 @@ void report_no_port(const char* word)
     std::string text = is_digit(word[0]) ? std::string("LPT") + *digit + " is not in the port table"
                                          : std::string("the port table holds no port");
     text += " (" + table_text() + ")";
-    if (port_advice != nullptr)
-        text += "; " + std::string(port_advice);
+    if (advice != nullptr)
+        text += "; " + std::string(advice);
     report_reason(text);
 }
 
 }  // namespace
-
-const char* port_advice = nullptr;
 
 uint16_t port_for_word(const char* word)
 {
@@ -104,7 +102,7 @@ uint16_t port_of_run(int argc, char* const* argv)
     return port_for_word(first.c_str());
 }
 
-uint16_t select_port(const char* word)
+uint16_t select_port(const char* word, const char* advice)
 {
     if (word[0] == '?') {
         list_ports();
@@ -113,7 +111,7 @@ uint16_t select_port(const char* word)
     const uint16_t base = port_for_word(word);
     if (base == 0) {
         report_fatal("\n\tError: port is not detected\n");
-        report_no_port(word);
+        report_no_port(word, advice);
         return 0;
     }
     lpt_port.data_addr = base;

@@ -4,13 +4,11 @@
 #include <cstdint>
 
 // The base address chosen by the first word (already lower-cased), with
-// lpt_port set up; 0 after the port list or the "not detected" error.
-uint16_t select_port(const char* word);
+// lpt_port set up; 0 after the port list or the "not detected" error, which
+// `advice` follows: what the platform tells a user whose port is not in its
+// table (how to get it listed, how to give its address); nullptr: nothing.
+uint16_t select_port(const char* word, const char* advice);
 void list_ports();
-// What the platform tells a user whose port is not in its table (how to get
-// it listed, how to give its address), added to the reason on stderr;
-// nullptr: nothing.
-extern const char* port_advice;
 // The base address the word names, as select_port chooses it, without
 // printing or touching lpt_port; 0 for none (and for "?").
 uint16_t port_for_word(const char* word);

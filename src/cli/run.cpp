@@ -127,7 +127,7 @@ bool status_is_result(int argc, char** argv)
 
 }  // namespace
 
-void lpt1200_main(int argc, char** argv)
+void lpt1200_main(const char* port_advice, int argc, char** argv)
 {
     reason_program(argv[0]);
     if (argc < 2) {
@@ -143,7 +143,7 @@ void lpt1200_main(int argc, char** argv)
     if (status_is_result(argc, argv))
         shared_options.strict = true;
     // The port list is a result; a port that is not detected is a failure.
-    const uint16_t base = select_port(argv[1]);
+    const uint16_t base = select_port(argv[1], port_advice);
     if (base == 0)
         std::exit(told(shared_options.strict && argv[1][0] != '?' ? RESULT_FAILED : 0));
     // Read before the chip is touched, so that an output that cannot take
@@ -170,7 +170,7 @@ void lpt1200_main(int argc, char** argv)
     // From entry on, a signal holds the chip in reset.
     break_set(hold_in_reset);
     if (diagnose_asked(argc, argv))
-        diagnose_run(run.device);
+        diagnose_run(run.device, port_advice);
     if (shared_options.sck_delay_auto)
         sck_delay_auto(run.device);
     // program and batch enter and end as the datasheets' algorithm has it;

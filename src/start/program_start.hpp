@@ -32,8 +32,7 @@ inline std::vector<char*> program_words(int argc, char** argv, int first_word)
 [[noreturn]] inline void program_start(const char* advice, std::vector<char*>& words)
 {
     console_setup();
-    port_advice = advice;
     progress_enable(isatty(STDERR_FILENO) != 0);
     interrupt_install();
-    lpt1200_main(static_cast<int>(words.size() - 1), words.data());
+    lpt1200_main(advice, static_cast<int>(words.size() - 1), words.data());
 }

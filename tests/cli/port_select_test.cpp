@@ -56,7 +56,7 @@ TEST_F(port_select_test, chooses_by_word_and_table)
         std::copy(c.bios, c.bios + 4, pc.bios);
         lpt_port = {0x1111, 0x2222, 0, 0};
         testing::internal::CaptureStdout();
-        const uint16_t base = select_port(c.word);
+        const uint16_t base = select_port(c.word, nullptr);
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(base, c.base) << c.word;
         if (c.base != 0) {
@@ -85,7 +85,7 @@ TEST_F(port_select_test, a_question_mark_lists_the_table)
     std::copy(bios, bios + 4, pc.bios);
     for (const char* word : {"?", "?anything"}) {
         testing::internal::CaptureStdout();
-        EXPECT_EQ(select_port(word), 0);
+        EXPECT_EQ(select_port(word, nullptr), 0);
         EXPECT_EQ(testing::internal::GetCapturedStdout(),
                   "\n\tLPT1: 0378\n\tLPT2: 0000\n\tLPT3: 00BC\n\tLPT4: FFFF\n");
     }
