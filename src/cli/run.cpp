@@ -73,7 +73,7 @@ void entry_failed(const device_context& device, entry_status status)
     } else {
         report_reason("no 0x53 echo after " + std::to_string(ENABLE_ATTEMPTS) +
                       " attempts: the last Programming Enable came back as " +
-                      bytes_text(isp_frame.rx) + "; no " + device.part->name +
+                      bytes_text(device.frame.rx) + "; no " + device.part->name +
                       " answers in step on the port at 0x" + hex_text(lpt_port.data_addr, 4));
     }
     run_exit(1);

@@ -10,7 +10,7 @@
 
 int chip_erase(device_context& device)
 {
-    isp_opcode(ISP_CHIP_ERASE);
+    isp_opcode(device, ISP_CHIP_ERASE);
     const int status = isp_transfer(device, ISP_CHIP_ERASE);
     // Raising RESET ends the erase cycle; nothing else is sent this run.
     reset_set(true);
@@ -39,19 +39,19 @@ int write_lock_bits(device_context& device, const isp_instruction& lock)
         const fuse_access_status sent = write_lock_byte(device, lock_byte_of(lock));
         return reenter_programming(device) != ENTRY_OK || sent != FUSE_ACCESS_OK ? 1 : 0;
     }
-    isp_opcode(lock);
+    isp_opcode(device, lock);
     return isp_transfer(device, lock);
 }
 
 int read_signature(device_context& device, std::span<uint8_t, ISP_SIGNATURE_BYTES> buffer)
 {
-    isp_opcode(ISP_READ_SIGNATURE);
+    isp_opcode(device, ISP_READ_SIGNATURE);
     for (uint8_t i = 0; i < ISP_SIGNATURE_BYTES; ++i) {
-        isp_frame.tx[2] = i;
-        const int status = isp_transfer(device, ISP_READ_SIGNATURE, isp_frame.rx);
+        device.frame.tx[2] = i;
+        const int status = isp_transfer(device, ISP_READ_SIGNATURE, device.frame.rx);
         if (status != 0)
             return status;
-        buffer[i] = isp_frame.rx[3];
+        buffer[i] = device.frame.rx[3];
     }
     return 0;
 }

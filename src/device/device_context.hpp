@@ -1,13 +1,14 @@
 // The device layer's context: the part a run programs and what the layer
-// keeps for it while it works the chip (its waits, who is told of a block's
-// progress, how entry goes, what the last poll and the chip's extended
-// address came to). The run builds one and hands it to every device
-// operation; the link below has its own.
+// keeps for it while it works the chip (the instruction's frame, its waits,
+// who is told of a block's progress, how entry goes, what the last poll and
+// the chip's extended address came to). The run builds one and hands it to
+// every device operation.
 #pragma once
 
 #include <cstdint>
 
 #include "device/parts.hpp"
+#include "link/spi.hpp"
 #include "link/time_base.hpp"
 
 // The fixed waits the chip is given after a write (of memory or lock bits)
@@ -50,6 +51,8 @@ constexpr int EXTENDED_UNKNOWN = -1;
 
 struct device_context {
     const part_row* part = &default_part();
+    // The instruction on its way: the four bytes out and the chip's back.
+    isp_frame_record frame = {};
     // A chip at 5 V's, until device_waits_for_supply sets the part's.
     device_waits_record waits = DEVICE_WAITS_AT_5V;
     block_progress_fn progress = nullptr;

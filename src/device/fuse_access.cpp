@@ -28,22 +28,22 @@ constexpr uint8_t BYTE_LB2 = 0x04;
 
 fuse_frame run_frame(device_context& device) { return part_fuse_layout(*device.part).frame; }
 
-bool opcode_echoed()
+bool opcode_echoed(device_context& device)
 {
-    return isp_frame.rx[1] == isp_frame.tx[0] && isp_frame.rx[2] == isp_frame.tx[1];
+    return device.frame.rx[1] == device.frame.tx[0] && device.frame.rx[2] == device.frame.tx[1];
 }
 
 fuse_access_status read_answer(device_context& device, const isp_instruction& instruction, uint8_t index,
                                uint8_t& value)
 {
-    isp_opcode(instruction);
-    isp_frame.tx[2] = index;
-    isp_frame.tx[3] = ISP_READ_FILL;
-    if (isp_transfer(device, instruction, isp_frame.rx) != 0)
+    isp_opcode(device, instruction);
+    device.frame.tx[2] = index;
+    device.frame.tx[3] = ISP_READ_FILL;
+    if (isp_transfer(device, instruction, device.frame.rx) != 0)
         return FUSE_ACCESS_NO_CLOCK;
-    if (!opcode_echoed())
+    if (!opcode_echoed(device))
         return FUSE_ACCESS_OUT_OF_STEP;
-    value = isp_frame.rx[3];
+    value = device.frame.rx[3];
     return FUSE_ACCESS_OK;
 }
 
@@ -52,15 +52,15 @@ fuse_access_status read_answer(device_context& device, const isp_instruction& in
 fuse_access_status write_value(device_context& device, const isp_instruction& instruction, uint8_t byte1,
                                uint8_t value)
 {
-    isp_opcode(instruction);
-    isp_frame.tx[1] = byte1;
-    isp_frame.tx[2] = 0x00;
-    isp_frame.tx[3] = value;
-    if (spi_transfer_part(isp_frame.tx, isp_frame.rx, 0, LAST_BIT) != 0)
+    isp_opcode(device, instruction);
+    device.frame.tx[1] = byte1;
+    device.frame.tx[2] = 0x00;
+    device.frame.tx[3] = value;
+    if (spi_transfer_part(device.frame.tx, device.frame.rx, 0, LAST_BIT) != 0)
         return FUSE_ACCESS_NO_CLOCK;
-    if (!opcode_echoed() || ((isp_frame.rx[3] ^ isp_frame.tx[2]) & ECHO_BEFORE_LAST) != 0)
+    if (!opcode_echoed(device) || ((device.frame.rx[3] ^ device.frame.tx[2]) & ECHO_BEFORE_LAST) != 0)
         return FUSE_ACCESS_OUT_OF_STEP;
-    if (spi_transfer_part(isp_frame.tx, isp_frame.rx, LAST_BIT, ISP_FRAME_BITS) != 0)
+    if (spi_transfer_part(device.frame.tx, device.frame.rx, LAST_BIT, ISP_FRAME_BITS) != 0)
         return FUSE_ACCESS_NO_CLOCK;
     tb_wait(device.waits.after_fuse);
     return FUSE_ACCESS_OK;

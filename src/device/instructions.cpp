@@ -64,7 +64,7 @@ int poll_ready(device_context& device, ticks bound)
 int transfer_and_wait(device_context& device, const isp_instruction& instruction, std::span<uint8_t> rx)
 {
     device.still_busy = false;
-    const int status = spi_transfer(isp_frame.tx, rx, ISP_FRAME_BITS);
+    const int status = spi_transfer(device.frame.tx, rx, ISP_FRAME_BITS);
     const ticks wait = wait_ticks(device, instruction.wait);
     if (wait == 0 || (status != 0 && !instruction.wait_always))
         return status;
@@ -76,10 +76,10 @@ int transfer_and_wait(device_context& device, const isp_instruction& instruction
 
 }  // namespace
 
-void isp_opcode(const isp_instruction& instruction)
+void isp_opcode(device_context& device, const isp_instruction& instruction)
 {
-    isp_frame.tx[0] = instruction.byte0;
-    isp_frame.tx[1] = instruction.byte1;
+    device.frame.tx[0] = instruction.byte0;
+    device.frame.tx[1] = instruction.byte1;
 }
 
 int isp_transfer(device_context& device, const isp_instruction& instruction)

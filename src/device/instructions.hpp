@@ -99,7 +99,7 @@ constexpr isp_instruction ISP_WRITE_FSTRT = {0xAC, 0xBE, ISP_FUSE_WAIT, false};
 constexpr isp_instruction ISP_READ_FUSE_AND_LOCK = {0x58, 0x00, ISP_NO_WAIT, false};
 
 // Puts the row's bytes 0 and 1 into the shared frame.
-void isp_opcode(const isp_instruction& instruction);
+void isp_opcode(device_context& device, const isp_instruction& instruction);
 // Sends the shared frame's four bytes, the answer into `rx` when given, then
 // waits as the row says: on a part that answers Poll RDY/BSY a wait after a
 // write or erase polls until the chip is ready, for at most the wait. 0, or

@@ -31,7 +31,7 @@ const isp_instruction& writing(uint8_t region)
     return region == REGION_FLASH ? ISP_WRITE_FLASH : ISP_WRITE_EEPROM;
 }
 
-void set_instruction(const isp_instruction& instruction, uint32_t address, uint8_t region,
+void set_instruction(device_context& device, const isp_instruction& instruction, uint32_t address, uint8_t region,
                      uint8_t byte3)
 {
     uint8_t first = instruction.byte0;
@@ -41,10 +41,10 @@ void set_instruction(const isp_instruction& instruction, uint32_t address, uint8
         if (address & 1)
             first |= ISP_FLASH_HIGH_BYTE;
     }
-    isp_frame.tx[0] = first;
-    isp_frame.tx[1] = static_cast<uint8_t>(target >> 8);
-    isp_frame.tx[2] = static_cast<uint8_t>(target);
-    isp_frame.tx[3] = byte3;
+    device.frame.tx[0] = first;
+    device.frame.tx[1] = static_cast<uint8_t>(target >> 8);
+    device.frame.tx[2] = static_cast<uint8_t>(target);
+    device.frame.tx[3] = byte3;
 }
 
 // How many bytes of `region` one write of the run's part takes: its page,
@@ -66,9 +66,9 @@ int select_extended(device_context& device, uint32_t word)
     const auto extended = static_cast<int>((word >> 16) & 0xFF);
     if (device.part->flash_word_bits <= 16 || extended == device.chip_extended)
         return 0;
-    isp_opcode(ISP_LOAD_EXTENDED_ADDRESS);
-    isp_frame.tx[2] = static_cast<uint8_t>(extended);
-    isp_frame.tx[3] = 0x00;
+    isp_opcode(device, ISP_LOAD_EXTENDED_ADDRESS);
+    device.frame.tx[2] = static_cast<uint8_t>(extended);
+    device.frame.tx[3] = 0x00;
     const int status = isp_transfer(device, ISP_LOAD_EXTENDED_ADDRESS);
     device.chip_extended = status == 0 ? extended : EXTENDED_UNKNOWN;
     return status;
@@ -76,7 +76,7 @@ int select_extended(device_context& device, uint32_t word)
 
 int load_page_byte(device_context& device, uint32_t address, uint8_t value)
 {
-    set_instruction(ISP_LOAD_PAGE, address, REGION_FLASH, value);
+    set_instruction(device, ISP_LOAD_PAGE, address, REGION_FLASH, value);
     return isp_transfer(device, ISP_LOAD_PAGE);
 }
 
@@ -84,10 +84,10 @@ int write_page(device_context& device, uint32_t first_word)
 {
     if (select_extended(device, first_word) != 0)
         return 1;
-    isp_opcode(ISP_WRITE_PAGE);
-    isp_frame.tx[1] = static_cast<uint8_t>(first_word >> 8);
-    isp_frame.tx[2] = static_cast<uint8_t>(first_word);
-    isp_frame.tx[3] = 0x00;
+    isp_opcode(device, ISP_WRITE_PAGE);
+    device.frame.tx[1] = static_cast<uint8_t>(first_word >> 8);
+    device.frame.tx[2] = static_cast<uint8_t>(first_word);
+    device.frame.tx[3] = 0x00;
     return isp_transfer(device, ISP_WRITE_PAGE);
 }
 
@@ -111,19 +111,19 @@ int write_in_page(device_context& device, byte_source byte_at, uint32_t adr0, ui
 
 int load_eeprom_page_byte(device_context& device, uint32_t address, uint8_t value)
 {
-    isp_opcode(ISP_LOAD_EEPROM_PAGE);
-    isp_frame.tx[2] = static_cast<uint8_t>(address % page_bytes(device, REGION_EEPROM));
-    isp_frame.tx[3] = value;
+    isp_opcode(device, ISP_LOAD_EEPROM_PAGE);
+    device.frame.tx[2] = static_cast<uint8_t>(address % page_bytes(device, REGION_EEPROM));
+    device.frame.tx[3] = value;
     return isp_transfer(device, ISP_LOAD_EEPROM_PAGE);
 }
 
 int write_eeprom_page(device_context& device, uint32_t address)
 {
     const uint32_t first = address / page_bytes(device, REGION_EEPROM) * page_bytes(device, REGION_EEPROM);
-    isp_opcode(ISP_WRITE_EEPROM_PAGE);
-    isp_frame.tx[1] = static_cast<uint8_t>(first >> 8);
-    isp_frame.tx[2] = static_cast<uint8_t>(first);
-    isp_frame.tx[3] = 0x00;
+    isp_opcode(device, ISP_WRITE_EEPROM_PAGE);
+    device.frame.tx[1] = static_cast<uint8_t>(first >> 8);
+    device.frame.tx[2] = static_cast<uint8_t>(first);
+    device.frame.tx[3] = 0x00;
     return isp_transfer(device, ISP_WRITE_EEPROM_PAGE);
 }
 
@@ -189,7 +189,7 @@ chip_memory part_memory(const part_row& part, memory_name name)
 
 int write_byte(device_context& device, uint32_t address, uint8_t value, uint8_t region)
 {
-    set_instruction(writing(region), address, region, value);
+    set_instruction(device, writing(region), address, region, value);
     return isp_transfer(device, writing(region));
 }
 
@@ -197,10 +197,10 @@ int read_byte(device_context& device, uint32_t address, uint8_t& destination, ui
 {
     if (region == REGION_FLASH && select_extended(device, address >> 1) != 0)
         return 1;
-    set_instruction(reading(region), address, region, ISP_READ_FILL);
-    const int status = isp_transfer(device, reading(region), isp_frame.rx);
+    set_instruction(device, reading(region), address, region, ISP_READ_FILL);
+    const int status = isp_transfer(device, reading(region), device.frame.rx);
     if (status == 0)
-        destination = isp_frame.rx[3];
+        destination = device.frame.rx[3];
     return status;
 }
 

@@ -155,7 +155,7 @@ polled_range write_pages_polled(device_context& device, std::span<const uint8_t>
 int erase_for_writing(device_context& device)
 {
     if (device.part->paging != nullptr) {
-        isp_opcode(ISP_CHIP_ERASE);
+        isp_opcode(device, ISP_CHIP_ERASE);
         return isp_transfer(device, ISP_CHIP_ERASE);
     }
     // Whatever supply the run was told of, the erase is given the longest cycle.

@@ -17,25 +17,25 @@ constexpr ticks RESET_HIGH = ticks_for_us(1000);
 constexpr ticks RESET_LOW = ticks_for_us(25000);
 constexpr unsigned READS_IN_A_ROW = 3;
 
-void probe_frame(uint8_t index)
+void probe_frame(device_context& device, uint8_t index)
 {
-    isp_opcode(ISP_READ_SIGNATURE);
-    isp_frame.tx[1] = PROBE_FILL;
-    isp_frame.tx[2] = static_cast<uint8_t>(PROBE_INDEX_FILL | index);
-    isp_frame.tx[3] = PROBE_FILL;
+    isp_opcode(device, ISP_READ_SIGNATURE);
+    device.frame.tx[1] = PROBE_FILL;
+    device.frame.tx[2] = static_cast<uint8_t>(PROBE_INDEX_FILL | index);
+    device.frame.tx[3] = PROBE_FILL;
 }
 
 // The frame's answer in step: the previous byte sent one byte later, the
 // data in the last byte.
-bool answer_in_step(uint8_t previous, uint8_t data)
+bool answer_in_step(device_context& device, uint8_t previous, uint8_t data)
 {
-    const auto& f = isp_frame;
+    const auto& f = device.frame;
     return f.rx[0] == previous && f.rx[1] == f.tx[0] && f.rx[2] == f.tx[1] && f.rx[3] == data;
 }
 
-void note_levels(probe_answer& answer)
+void note_levels(device_context& device, probe_answer& answer)
 {
-    for (uint8_t byte : isp_frame.rx) {
+    for (uint8_t byte : device.frame.rx) {
         answer.miso_high_only = answer.miso_high_only && byte == 0xFF;
         answer.miso_low_only = answer.miso_low_only && byte == 0x00;
     }
@@ -48,11 +48,11 @@ int probe_enter(device_context& device, probe_answer& answer)
     tb_wait(RESET_HIGH);
     reset_set(false);
     tb_wait(RESET_LOW);
-    isp_opcode(ISP_PROGRAMMING_ENABLE);
-    isp_frame.tx[2] = PROBE_FILL;
-    isp_frame.tx[3] = PROBE_FILL;
-    const int status = isp_transfer(device, ISP_PROGRAMMING_ENABLE, isp_frame.rx);
-    note_levels(answer);
+    isp_opcode(device, ISP_PROGRAMMING_ENABLE);
+    device.frame.tx[2] = PROBE_FILL;
+    device.frame.tx[3] = PROBE_FILL;
+    const int status = isp_transfer(device, ISP_PROGRAMMING_ENABLE, device.frame.rx);
+    note_levels(device, answer);
     return status;
 }
 
@@ -84,11 +84,11 @@ int probe_read(device_context& device, probe_answer& answer)
     if (probe_enter(device, answer) != 0)
         return 1;
     for (uint8_t i = 0; i < PROBE_SIGNATURE_BYTES; ++i) {
-        probe_frame(i);
-        if (isp_transfer(device, ISP_READ_SIGNATURE, isp_frame.rx) != 0)
+        probe_frame(device, i);
+        if (isp_transfer(device, ISP_READ_SIGNATURE, device.frame.rx) != 0)
             return 1;
-        note_levels(answer);
-        answer.signature[i] = isp_frame.rx[3];
+        note_levels(device, answer);
+        answer.signature[i] = device.frame.rx[3];
     }
     return 0;
 }
@@ -123,22 +123,22 @@ link_result probe_link(device_context& device, const probe_signature& expected, 
     link_result result{0, true, 0, {}, false, false};
     probe_answer answer{};
     result.silent = probe_enter(device, answer) != 0;
-    uint8_t previous = isp_frame.tx[3];
+    uint8_t previous = device.frame.tx[3];
     // A read that came back wrong is followed by a whole signature's reads:
     // a chip out of step frames them wrong too, a flipped bit leaves them right.
     while (!result.silent &&
            (result.reads < count || (!result.all_right && result.reads <= result.first_bad + PROBE_SIGNATURE_BYTES))) {
         const auto index = static_cast<uint8_t>(result.reads % PROBE_SIGNATURE_BYTES);
-        probe_frame(index);
-        result.silent = isp_transfer(device, ISP_READ_SIGNATURE, isp_frame.rx) != 0;
-        if (!answer_in_step(previous, expected[index]) && result.all_right) {
+        probe_frame(device, index);
+        result.silent = isp_transfer(device, ISP_READ_SIGNATURE, device.frame.rx) != 0;
+        if (!answer_in_step(device, previous, expected[index]) && result.all_right) {
             result.all_right = false;
             result.first_bad = result.reads;
-            result.frame = isp_frame;
-        } else if (!result.all_right && isp_frame.rx[3] != expected[index]) {
+            result.frame = device.frame;
+        } else if (!result.all_right && device.frame.rx[3] != expected[index]) {
             result.data_wrong_after = true;
         }
-        previous = isp_frame.tx[3];
+        previous = device.frame.tx[3];
         ++result.reads;
     }
     return result;

@@ -42,7 +42,7 @@ void end_reset_pulse()
 }
 
 // Byte 2 of the answer is the chip's copy of byte 1 when it is in step.
-bool echoed() { return isp_frame.rx[2] == ISP_PROGRAMMING_ENABLE.byte1; }
+bool echoed(device_context& device) { return device.frame.rx[2] == ISP_PROGRAMMING_ENABLE.byte1; }
 
 // A RESET pulse and the wait with RESET low that entry gives: the chip's
 // framing starts afresh.
@@ -75,7 +75,7 @@ entry_status enable_in_step(device_context& device)
         return ENTRY_NO_CLOCK;
     if (!device.part->echoes_enable)
         return ENTRY_OK;
-    for (unsigned attempt = 1; !echoed(); ++attempt) {
+    for (unsigned attempt = 1; !echoed(device); ++attempt) {
         if (attempt == ENABLE_ATTEMPTS)
             return ENTRY_NO_ECHO;
         if (resynchronise(device) != 0 || programming_enable(device) != 0)
@@ -131,8 +131,8 @@ int programming_enable(device_context& device)
     memory_entered(device);
     const isp_instruction& enable =
         by_datasheet(device) ? ISP_PROGRAMMING_ENABLE_AT_ONCE : ISP_PROGRAMMING_ENABLE;
-    isp_opcode(enable);
-    return isp_transfer(device, enable, isp_frame.rx);
+    isp_opcode(device, enable);
+    return isp_transfer(device, enable, device.frame.rx);
 }
 
 void reset_pulse(uint32_t duration)

@@ -23,7 +23,7 @@ enum entry_status : int {
 constexpr unsigned ENABLE_ATTEMPTS = 32;
 
 // For the context's part, by its sequence: on a part that echoes, the answer
-// Programming Enable last gave stays in isp_frame.rx.
+// Programming Enable last gave stays in the context's frame.
 [[nodiscard]] entry_status enter_programming(device_context& device);
 // A RESET pulse and entry again, as a paged part's entry retries: a
 // partial instruction is thrown away and the chip's framing starts afresh,

@@ -13,7 +13,6 @@
 #include "link/port_lines.hpp"
 
 spi_settings_record spi_settings = {1, 0, 0, 0, 0, TICKS_200MS};
-isp_frame_record isp_frame = {};
 
 namespace {
 

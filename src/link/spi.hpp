@@ -1,5 +1,5 @@
 // The bit-by-bit serial transfer over SCK, MOSI and MISO, its settings and
-// the one instruction frame every device operation shares.
+// the four bytes of one instruction's frame.
 #pragma once
 
 #include <array>
@@ -28,7 +28,6 @@ struct isp_frame_record {
 };
 
 extern spi_settings_record spi_settings;
-extern isp_frame_record isp_frame;
 
 void spi_defaults();
 // Makes each of the three waits around the clock's edges at least `least`

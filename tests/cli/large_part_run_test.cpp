@@ -42,7 +42,6 @@ struct large_part_run_test : ::testing::Test {
         pc = std::make_unique<sim_pc>(config, state, log);
         pc_install(pc.get());
         lpt_port = {0x378, 0x37A, 0, 0};
-        isp_frame = {};
         spi_defaults();
         run.device.part = part_by_name("atmega2560");
         tb_install();

@@ -15,6 +15,9 @@
 
 namespace {
 
+// Zeros out, the chip's answer back.
+isp_frame_record frame{};
+
 constexpr uint16_t CTRL = 0x37A;
 
 bool sck_in(const port_access& a) { return ((a.value ^ LPT_CONTROL_INVERTED) & default_cable().sck.bit) != 0; }
@@ -94,7 +97,7 @@ TEST_F(lean_sim_test, an_sck_delay_is_each_phase_all_told)
         SCOPED_TRACE(us);
         spi_lean_delay(us);
         const size_t before = bench->pc->accesses().size();
-        ASSERT_EQ(spi_transfer(isp_frame.tx, isp_frame.rx, 8), 0);
+        ASSERT_EQ(spi_transfer(frame.tx, frame.rx, 8), 0);
         const std::vector<uint64_t> edges = sck_edges(since(before));
         ASSERT_EQ(edges.size(), 16u);
         for (size_t i = 1; i < edges.size(); ++i) {
@@ -137,7 +140,7 @@ TEST_F(lean_sim_test, a_short_on_sck_fails_the_transfer_and_leaves_sck_high)
         SCOPED_TRACE(phase_ns);
         config.short_sck_after = 5;
         start(phase_ns);
-        EXPECT_EQ(spi_transfer(isp_frame.tx, isp_frame.rx, 32), 1);
+        EXPECT_EQ(spi_transfer(frame.tx, frame.rx, 32), 1);
         EXPECT_TRUE(sck_in({0, CTRL, bench->writes_to(CTRL).back(), true}));
     }
 }

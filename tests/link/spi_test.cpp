@@ -10,6 +10,9 @@
 
 namespace {
 
+// Zeros out, the chip's answer back.
+isp_frame_record frame{};
+
 struct spi_sim_test : ::testing::Test {
     sim_bench bench;
     void SetUp() override
@@ -25,7 +28,7 @@ struct spi_sim_test : ::testing::Test {
 TEST_F(spi_sim_test, no_bits_touch_no_line)
 {
     const size_t before = bench.pc->accesses().size();
-    EXPECT_EQ(spi_transfer(isp_frame.tx, isp_frame.rx, 0), 0);
+    EXPECT_EQ(spi_transfer(frame.tx, frame.rx, 0), 0);
     EXPECT_EQ(bench.pc->accesses().size(), before);
 }
 
@@ -65,7 +68,7 @@ TEST_F(spi_sim_test, without_tx_mosi_is_left_alone_and_miso_still_sampled)
 TEST_F(spi_sim_test, each_bit_costs_the_minimum_of_port_accesses)
 {
     const size_t before = bench.pc->accesses().size();
-    ASSERT_EQ(spi_transfer(isp_frame.tx, isp_frame.rx, 8), 0);
+    ASSERT_EQ(spi_transfer(frame.tx, frame.rx, 8), 0);
     // MOSI 2, MISO 3, SCK up 2, deadline 3, read-back 1, SCK down 2.
     EXPECT_EQ(bench.pc->accesses().size() - before, 8u * 13u);
 }
@@ -77,7 +80,7 @@ TEST_F(spi_sim_test, an_sck_delay_holds_every_phase_of_the_clock_at_least_that_l
     constexpr uint64_t DELAY_US = 100;
     spi_sck_delay(ticks_for_us(DELAY_US));
     const size_t before = bench.pc->accesses().size();
-    ASSERT_EQ(spi_transfer(isp_frame.tx, isp_frame.rx, 8), 0);
+    ASSERT_EQ(spi_transfer(frame.tx, frame.rx, 8), 0);
     const auto& accesses = bench.pc->accesses();
     std::vector<uint64_t> edges;
     bool sck = false;
@@ -113,7 +116,7 @@ TEST(spi_no_port, the_first_bit_times_out_after_200_ms)
     sim_bench bench(config);
     tb_install();
     const uint64_t start = bench.ticks_now();
-    EXPECT_EQ(spi_transfer(isp_frame.tx, isp_frame.rx, 32), 1);
+    EXPECT_EQ(spi_transfer(frame.tx, frame.rx, 32), 1);
     const uint64_t elapsed = bench.ticks_now() - start;
     EXPECT_GE(elapsed, TICKS_200MS);
     EXPECT_LT(elapsed, TICKS_200MS + 30u);

@@ -16,7 +16,6 @@ sim_bench::sim_bench(const sim_config& config)
     pc_install(pc.get());
     pc->record_accesses(true);
     lpt_port = {0x378, 0x37A, 0, 0};
-    isp_frame = {};
     spi_defaults();
 }
 
