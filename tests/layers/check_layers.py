@@ -15,6 +15,11 @@ programs' start-up (src/start) knows both the core and a PC.
 The core's code (comments and strings aside) never names the 8254, the
 interrupt vectors or the BIOS table: those stay behind the simulated PC's
 driver, and the Linux driver has none of them.
+The core's headers declare no mutable `extern` record: a run's state goes
+down in its context, and what a layer keeps for itself stays in its own
+files. The records not yet moved into a context are listed by name below,
+each with why; a name listed that no header declares fails too, so the list
+only shrinks.
 
 Usage: check_layers.py SOURCE_DIR
 """
@@ -46,6 +51,20 @@ ALLOWED = {
     "start": {"cli", "device", "image", "link", "pc", "pc/sim", "pc/linux"},
 }
 
+# Mutable records a core header still declares `extern`: (header, name): why.
+EXTERN_ALLOWED = {
+    ("cli/options.hpp", "shared_options"):
+        "the option rows' apply functions fill it while both programs' start-up parses",
+    ("cli/batch_options.hpp", "batch_options"): "filled by the same option rows as shared_options",
+    ("link/port_lines.hpp", "lpt_port"): "the link's port and shadows, not yet in a link context",
+    ("link/port_mode.hpp", "port_mode"): "the ECR as found, not yet in a link context",
+    ("link/spi.hpp", "spi_settings"): "the transfer's waits, not yet in a link context",
+    ("link/lean_transfer.hpp", "spi_lean"): "the lean transfer's state, not yet in a link context",
+}
+
+# An `extern` declaration at namespace scope, and the name it declares.
+EXTERN = re.compile(r'^extern\s+(?!"C")([^;(]*?)\b(\w+)\s*(?:\[[^\]]*\])?\s*;', re.M)
+
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 # What only a DOS program on a PC names: the 8254's ports and model, the
@@ -71,9 +90,28 @@ def allowed(source, header):
     return there == here or header in ALLOWED[here] or there in ALLOWED[here]
 
 
+def mutable(declared):
+    """True unless the declaration is `const T` with every pointer in it const too."""
+    if not declared.startswith("const "):
+        return True
+    return re.search(r"\*(?!\s*const\b)", declared) is not None
+
+
+def extern_records(source, code, seen, wrong):
+    """Each mutable extern record `source` declares that the list does not allow."""
+    for m in EXTERN.finditer(code):
+        if not mutable(m.group(1).strip()):
+            continue
+        seen.add((source, m.group(2)))
+        if (source, m.group(2)) not in EXTERN_ALLOWED:
+            wrong.append(f"{source} declares the mutable extern record {m.group(2)}: "
+                         "pass it in its layer's context, or keep it in the layer's own files")
+
+
 def main():
     src = os.path.join(sys.argv[1], "src")
     wrong = []
+    externs_seen = set()
     for root, _, files in os.walk(src):
         for name in sorted(files):
             if not name.endswith((".cpp", ".hpp")):
@@ -92,6 +130,11 @@ def main():
                 code = COMMENTS_AND_STRINGS.sub(" ", text)
                 for name in sorted(set(m.group(1) for m in PC_NAMES.finditer(code))):
                     wrong.append(f"{source} names {name}, which the adapter driver hides")
+                if source.endswith(".hpp"):
+                    extern_records(source, code, externs_seen, wrong)
+    for header, name in sorted(set(EXTERN_ALLOWED) - externs_seen):
+        wrong.append(f"{header}: {name} is allowed as an extern record but no longer declared: "
+                     "take it off the list")
     for line in wrong:
         print(line)
     return 1 if wrong else 0
