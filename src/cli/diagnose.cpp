@@ -44,6 +44,7 @@ struct findings {
     uint32_t delay_us = 0;
     const cable_row* cable = nullptr;  // the table's cable the chip answers on, where the run's found none
     const char* port_advice = nullptr;
+    port_mode_record port_mode = {false, 0, false};  // as the run found it
 };
 
 findings found;
@@ -130,12 +131,12 @@ int check_port(device_context&)
 // had to.
 int report_mode(device_context&)
 {
-    if (!port_mode.extended)
+    if (!found.port_mode.extended)
         return 0;
     const auto ecr = static_cast<uint16_t>(found.base + LPT_ECR_OFFSET);
     step(("Port mode (ECR at " + port_name(ecr) + ")").c_str());
-    step_end(0, "%s%s.", ecr_mode_name(ecr_mode_of(port_mode.found)),
-                port_mode.changed ? ", set to PS/2 for the run and back at its end" : "");
+    step_end(0, "%s%s.", ecr_mode_name(ecr_mode_of(found.port_mode.found)),
+                found.port_mode.changed ? ", set to PS/2 for the run and back at its end" : "");
     return 0;
 }
 
@@ -319,9 +320,11 @@ bool diagnose_asked(int argc, char* const* argv)
     return row != nullptr && row->code == CMD_DIAGNOSE;
 }
 
-void diagnose_run(device_context& device, const char* port_advice)
+void diagnose_run(run_context& run)
 {
-    found.port_advice = port_advice;
+    device_context& device = run.device;
+    found.port_advice = run.port_advice;
+    found.port_mode = run.port_mode;
     found.base = lpt_port.data_addr;
     int (*const checks[])(device_context&) = {check_access,   check_port,    report_mode,
                                               measure_access, check_adapter, check_chip,

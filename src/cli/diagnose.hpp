@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "device/device_context.hpp"
+#include "cli/run_context.hpp"
 
 // True when `words` (argv[0], then the programmer's words) ask for
 // diagnose; the words are left as they are.
@@ -14,7 +14,7 @@ bool diagnose_asked(int argc, char* const* argv);
 // Checks the port, the adapter, the chip, its clock, its part and the link,
 // in that order, up to the first that fails, and says what to do; ends the
 // run with status 0 when every check held, else 1. Writes nothing to the chip.
-[[noreturn]] void diagnose_run(device_context& device, const char* port_advice);
+[[noreturn]] void diagnose_run(run_context& run);
 
 // The port at `base` that the platform would not give the run, for
 // diagnose: the first check failed, and `why` says why. Ends the process

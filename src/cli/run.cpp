@@ -152,6 +152,7 @@ void lpt1200_main(const char* port_advice, int argc, char** argv)
     // largest part's bounds until the signature says which part it is, and
     // enters as the default part does, echo or none.
     run_context run;
+    run.port_advice = port_advice;
     report_run(run);
     const part_row& bounds = shared_options.part_auto ? largest_part() : *shared_options.part;
     parse_words(argc, argv, typed, bounds, run.request, true);
@@ -160,7 +161,7 @@ void lpt1200_main(const char* port_advice, int argc, char** argv)
     open_output(run.request);
     run.device.part = shared_options.part;
     run.device.progress = progress_reporter();
-    port_mode_take(base);
+    run.port_mode = port_mode_take(base);
     tb_install();
     report_clock_started();
     spi_defaults();
@@ -170,7 +171,7 @@ void lpt1200_main(const char* port_advice, int argc, char** argv)
     // From entry on, a signal holds the chip in reset.
     break_set(hold_in_reset);
     if (diagnose_asked(argc, argv))
-        diagnose_run(run.device, port_advice);
+        diagnose_run(run);
     if (shared_options.sck_delay_auto)
         sck_delay_auto(run.device);
     // program and batch enter and end as the datasheets' algorithm has it;

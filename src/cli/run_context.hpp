@@ -6,10 +6,16 @@
 
 #include "cli/command_table.hpp"
 #include "device/device_context.hpp"
+#include "link/port_mode.hpp"
 
 struct run_context {
     // The command a run or a script's line carries out.
     cmd_request_record request = {CMD_SYNTAX_ERROR, NO_MEMORY, nullptr, 0, 0};
     // The part in the socket and what the device layer keeps for it.
     device_context device;
+    // What the platform tells a user whose port is not in its table; nullptr:
+    // nothing.
+    const char* port_advice = nullptr;
+    // The port's mode as the run found it.
+    port_mode_record port_mode = {false, 0, false};
 };

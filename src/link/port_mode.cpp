@@ -4,16 +4,16 @@
 
 #include "pc/adapter_driver.hpp"
 
-port_mode_record port_mode = {false, 0, false};
-
 namespace {
 
 // PS/2 mode with the error and service interrupts and DMA off.
 constexpr uint8_t ECR_PS2_QUIET = ECR_PS2 << 5 | 0x14;
 
+// What the exit duty writes back, and where.
 uint16_t ecr_address = 0;
+uint8_t ecr_found = 0;
 
-void restore_mode() { lines_write(ecr_address, port_mode.found); }
+void restore_mode() { lines_write(ecr_address, ecr_found); }
 
 }  // namespace
 
@@ -26,17 +26,19 @@ const char* ecr_mode_name(uint8_t mode)
     return NAMES[mode & 7];
 }
 
-void port_mode_take(uint16_t base)
+port_mode_record port_mode_take(uint16_t base)
 {
-    port_mode = {port_table_extended(base), 0, false};
-    if (!port_mode.extended)
-        return;
+    port_mode_record taken = {port_table_extended(base), 0, false};
+    if (!taken.extended)
+        return taken;
     ecr_address = static_cast<uint16_t>(base + LPT_ECR_OFFSET);
-    port_mode.found = lines_read(ecr_address);
-    const uint8_t mode = ecr_mode_of(port_mode.found);
+    taken.found = lines_read(ecr_address);
+    const uint8_t mode = ecr_mode_of(taken.found);
     if (mode == ECR_STANDARD || mode == ECR_PS2)
-        return;
-    port_mode.changed = true;
+        return taken;
+    taken.changed = true;
+    ecr_found = taken.found;
     exit_register(restore_mode);
     lines_write(ecr_address, ECR_PS2_QUIET);
+    return taken;
 }

@@ -23,11 +23,11 @@ struct port_mode_record {
     uint8_t found;  // its value at the start of the run
     bool changed;   // the run set PS/2 mode, and puts `found` back at its end
 };
-extern port_mode_record port_mode;
 
 // A port in a mode other than standard or PS/2 is set to PS/2 for the run;
 // its ECR as found is written back on every way out, a signal's included.
-void port_mode_take(uint16_t base);
+// Returns what it found.
+port_mode_record port_mode_take(uint16_t base);
 
 uint8_t ecr_mode_of(uint8_t ecr);
 // "standard", "PS/2", "FIFO", "ECP", "EPP", "test", "configuration", "reserved".
