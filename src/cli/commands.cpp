@@ -64,7 +64,8 @@ bool load_file(device_context& device, cmd_request_record& request)
 {
     const char* name = request.file_name;
     window_note.clear();
-    step_begin({"load", region_word(request.memory.region), name}, "\n\tLoad data from file \"%s\" ... ", name);
+    step_begin({"load", region_word(request.memory.region), name}, "\n\tLoad data from file \"%s\" ... ",
+               name);
     const image_request asked = {
         {part_memory(*device.part, MEMORY_FLASH).size, part_memory(*device.part, MEMORY_EEPROM).size},
         request.memory.region == REGION_EEPROM ? IMAGE_EEPROM : IMAGE_FLASH,
@@ -242,8 +243,8 @@ void erase_memory_command(run_context& run)
 {
     device_context& device = run.device;
     const cmd_request_record& request = run.request;
-    step_begin({"erase", "eeprom", nullptr, request.adr0, request.num}, "\n\tErase EEPROM: adr0=%d, num=%d ... ",
-               request.adr0, request.num);
+    step_begin({"erase", "eeprom", nullptr, request.adr0, request.num},
+               "\n\tErase EEPROM: adr0=%d, num=%d ... ", request.adr0, request.num);
     chip_result(device, fill_block(device, ERASED_BYTE, request.adr0, request.num, request.memory.region));
 }
 

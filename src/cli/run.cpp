@@ -155,6 +155,8 @@ void lpt1200_main(const char* port_advice, int argc, char** argv)
     run.port_advice = port_advice;
     report_run(run);
     const part_row& bounds = shared_options.part_auto ? largest_part() : *shared_options.part;
+    // A run that ends on its words reports the part they were read for.
+    run.device.part = &bounds;
     parse_words(argc, argv, typed, bounds, run.request, true);
     refuse_bad_value(run.request);
     script_prepare(run, bounds);

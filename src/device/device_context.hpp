@@ -35,7 +35,8 @@ struct device_context;
 // so far, then once with done == total when the block ends, whether every
 // byte was done or it stopped at a failure, with the context it works in.
 // Null: nobody is told.
-using block_progress_fn = void (*)(const device_context& device, block_kind kind, unsigned done, unsigned total);
+using block_progress_fn = void (*)(const device_context& device, block_kind kind, unsigned done,
+                                   unsigned total);
 
 // How a run enters programming mode and ends it. SEQUENCE_FIXED is the
 // AT90S1200's commands' own: lines raised 100 ms, RESET low 100 ms,

@@ -31,8 +31,8 @@ const isp_instruction& writing(uint8_t region)
     return region == REGION_FLASH ? ISP_WRITE_FLASH : ISP_WRITE_EEPROM;
 }
 
-void set_instruction(device_context& device, const isp_instruction& instruction, uint32_t address, uint8_t region,
-                     uint8_t byte3)
+void set_instruction(device_context& device, const isp_instruction& instruction, uint32_t address,
+                     uint8_t region, uint8_t byte3)
 {
     uint8_t first = instruction.byte0;
     uint32_t target = address;
