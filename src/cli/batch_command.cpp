@@ -201,7 +201,7 @@ bool one_chip(run_context& run, batch_state& state, std::span<const uint8_t> sig
 {
     device_context& device = run.device;
     ++state.chips;
-    batch_lights_show(LIGHTS_DARK);
+    batch_lights_show(device.link, LIGHTS_DARK);
     const timestamp start = tb_now();
     (void)report_failure_take();
     chip_serial = {state.next_serial, false, &state.counter};
@@ -215,7 +215,7 @@ bool one_chip(run_context& run, batch_state& state, std::span<const uint8_t> sig
     const bool used = serial && (passed || batch_options.serial_burn);
     const report_failure failure = report_failure_take();
     tell_chip(state, passed ? serial : std::nullopt, passed, failure);
-    const batch_record record = {state.chips, lpt_port.data_addr, device.part->name,
+    const batch_record record = {state.chips, device.link.port.data_addr, device.part->name,
                                  signature_text(signature), state.flash_sha256, state.eeprom_sha256,
                                  used ? serial : std::nullopt, written, passed, failure.step, failure.reason,
                                  static_cast<double>(tb_now() - start) / TICKS_PER_SECOND};
@@ -225,7 +225,7 @@ bool one_chip(run_context& run, batch_state& state, std::span<const uint8_t> sig
         state.next_serial += batch_options.serial.step;
     const bool kept = keep_records(state, record, used) && !chip_serial.lost;
     batch_log_unlock(chip_serial.lock);
-    batch_lights_show(passed && kept ? LIGHT_PASS : LIGHT_FAIL);
+    batch_lights_show(device.link, passed && kept ? LIGHT_PASS : LIGHT_FAIL);
     return kept;
 }
 
@@ -241,7 +241,7 @@ void batch_command(run_context& run)
         return;
     }
     session_begin();
-    batch_lights_begin();
+    batch_lights_begin(device.link);
     for (bool first = true;; first = false) {
         uint8_t signature[ISP_SIGNATURE_BYTES] = {};
         if (!first)

@@ -20,12 +20,15 @@ uint8_t fail_bit() { return data_bit(cable_in_use().results[1]); }
 
 }  // namespace
 
-void batch_lights_begin() { lines_entry_keeps(static_cast<uint8_t>(pass_bit() | fail_bit())); }
+void batch_lights_begin(link_context& link)
+{
+    lines_entry_keeps(link, static_cast<uint8_t>(pass_bit() | fail_bit()));
+}
 
-void batch_lights_show(batch_light light)
+void batch_lights_show(link_context& link, batch_light light)
 {
     const uint8_t lit = light == LIGHT_PASS ? pass_bit() : light == LIGHT_FAIL ? fail_bit() : 0;
     const uint8_t both = static_cast<uint8_t>(pass_bit() | fail_bit());
     if (both != 0)
-        data_lines(lit, both);
+        data_lines(link, lit, both);
 }

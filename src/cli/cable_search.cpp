@@ -18,11 +18,11 @@ bool chip_answers(device_context& device)
 // How sure an answer makes us of `row`: its loopbacks answer too (2), it has
 // none (1), they stay silent (0): a cable whose loopbacks are missing is
 // another with the same four lines.
-int certainty(const cable_row& row)
+int certainty(device_context& device, const cable_row& row)
 {
     if (row.loops[0].out == 0)
         return 1;
-    return cable_loops_answer() == 0 ? 2 : 0;
+    return cable_loops_answer(device.link) == 0 ? 2 : 0;
 }
 
 }  // namespace
@@ -52,7 +52,7 @@ std::string cable_option_text(const cable_row& row)
 const cable_row* cable_that_answers(device_context& device)
 {
     const cable_row& run_cable = cable_in_use();
-    probe_set_delay(PROBE_SLOWEST_US);
+    probe_set_delay(device, PROBE_SLOWEST_US);
     const cable_row* found = nullptr;
     int found_certainty = -1;
     for (const cable_row& row : cable_table()) {
@@ -61,13 +61,13 @@ const cable_row* cable_that_answers(device_context& device)
         cable_use(row);
         if (!chip_answers(device))
             continue;
-        const int sure = certainty(row);
+        const int sure = certainty(device, row);
         if (sure > found_certainty) {
             found = &row;
             found_certainty = sure;
         }
     }
     cable_use(run_cable);
-    lines_entry(false);
+    lines_entry(device.link, false);
     return found;
 }

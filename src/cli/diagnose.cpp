@@ -157,7 +157,7 @@ int measure_access(device_context&)
 int check_loops(device_context& device)
 {
     const cable_row& cable = cable_in_use();
-    const unsigned loop = cable_loops_answer();
+    const unsigned loop = cable_loops_answer(device.link);
     if (loop == 0) {
         step_end(0, cable.loops[0].out != 0 ? "Ok, SCK reads back, the loopbacks answer." : "Ok, SCK reads back.");
         return 0;
@@ -178,13 +178,13 @@ int check_adapter(device_context& device)
 {
     step("Adapter");
     const cable_line& sck = cable_in_use().sck;
-    const bool low = line_set_read(sck, false) == 0;
+    const bool low = line_set_read(device.link, sck, false) == 0;
     const std::string pin = cable_pin_text(sck);
-    if (low && line_set_read(sck, true) == 0)
+    if (low && line_set_read(device.link, sck, true) == 0)
         return failed("SCK (" + pin + ") does not read back high: the adapter's SCK line is held low (a"
                       " short, or a chip pin driving it); check the adapter, its cable and the"
                       " port's mode (standard or PS/2 in the BIOS setup)");
-    if (!low || line_set_read(sck, false) != 0)
+    if (!low || line_set_read(device.link, sck, false) != 0)
         return failed("SCK (" + pin + ") does not read back low: the line is held high; check the"
                       " adapter and its cable");
     return check_loops(device);
@@ -193,7 +193,7 @@ int check_adapter(device_context& device)
 int check_chip(device_context& device)
 {
     step("Chip");
-    probe_set_delay(PROBE_SLOWEST_US);
+    probe_set_delay(device, PROBE_SLOWEST_US);
     probe_answer answer{};
     if (probe_read(device, answer) != 0)
         return failed("SCK stopped reading back while the chip was probed: check the adapter");
@@ -209,13 +209,13 @@ int check_chip(device_context& device)
 // The clock the delay found implies: an SCK high phase at the least delay,
 // as long as the transfer makes it, lasts just over the part's periods. Empty where they are
 // not known.
-std::string clock_text(uint32_t delay_us)
+std::string clock_text(device_context& device, uint32_t delay_us)
 {
     const unsigned periods = found.part != nullptr ? found.part->sck_high_clocks
                                                    : default_part().sck_high_clocks;
     if (periods == 0)
         return "";
-    const double khz = periods * 1e9 / static_cast<double>(spi_lean_phase_ps());
+    const double khz = periods * 1e9 / static_cast<double>(spi_lean_phase_ps(device.link));
     char text[64];
     if (khz >= 1000)
         std::snprintf(text, sizeof text, "%.1f MHz", khz / 1000);
@@ -240,8 +240,8 @@ int check_clock(device_context& device)
                       " check the socket, the supply and the ground");
     found.delay_us = 2 * least;
     step_end(0, "Ok, the signature reads right from --sck-delay %u on%s; use --sck-delay %u.",
-                least, clock_text(least).c_str(), found.delay_us);
-    probe_set_delay(found.delay_us);
+                least, clock_text(device, least).c_str(), found.delay_us);
+    probe_set_delay(device, found.delay_us);
     return 0;
 }
 
@@ -325,7 +325,7 @@ void diagnose_run(run_context& run)
     device_context& device = run.device;
     found.port_advice = run.port_advice;
     found.port_mode = run.port_mode;
-    found.base = lpt_port.data_addr;
+    found.base = device.link.port.data_addr;
     int (*const checks[])(device_context&) = {check_access,   check_port,    report_mode,
                                               measure_access, check_adapter, check_chip,
                                               check_clock,    check_part,    check_link};

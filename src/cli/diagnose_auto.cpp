@@ -14,12 +14,12 @@
 // wait give the signature the search is for.
 void sck_delay_auto(device_context& device)
 {
-    probe_set_delay(0);
+    probe_set_delay(device, 0);
     probe_answer answer{};
     if (probe_read(device, answer) != 0)
         return;
     if (part_by_signature(answer.signature) == nullptr) {
-        probe_set_delay(PROBE_SLOWEST_US);
+        probe_set_delay(device, PROBE_SLOWEST_US);
         if (probe_read(device, answer) != 0)
             return;
     }
@@ -27,7 +27,7 @@ void sck_delay_auto(device_context& device)
     const bool answers = !answer.miso_high_only && !answer.miso_low_only;
     const bool found_it = answers && probe_clock(device, answer.signature, least) == CLOCK_FOUND;
     const uint32_t use = found_it ? 2 * least : PROBE_SLOWEST_US;
-    probe_set_delay(use);
+    probe_set_delay(device, use);
     if (found_it)
         report_reason("--sck-delay auto: the signature reads right from " + std::to_string(least) +
                       " us on; running at --sck-delay " + std::to_string(use));

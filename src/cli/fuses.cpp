@@ -165,7 +165,7 @@ void fuse_watch_start(device_context& device)
     watching = fuses_read_once(device, watched) == FUSE_ACCESS_OK &&
                fuses_read_once(device, again) == FUSE_ACCESS_OK &&
                (again == watched || fuses_read_in_step(device, watched).empty());
-    line_set(cable_in_use().mosi, false);
+    line_set(device.link, cable_in_use().mosi, false);
 }
 
 void fuse_watch_take(const fuse_set& fuses) { watched = fuses; }

@@ -35,9 +35,9 @@ const char* result_word(int status) { return status == 0 ? "Ok." : "Error."; }
 
 void result_line(int status) { step_end(status, "%s\n", result_word(status)); }
 
-void report_sck_silent(const char* why)
+void report_sck_silent(const device_context& device, const char* why)
 {
-    report_reason("SCK did not read back high on the port at 0x" + hex_text(lpt_port.data_addr, 4) +
+    report_reason("SCK did not read back high on the port at 0x" + hex_text(device.link.port.data_addr, 4) +
                   ": " + why);
 }
 
@@ -48,7 +48,7 @@ void report_transfer_failure(const device_context& device)
     if (device.still_busy)
         report_reason("the chip still answered busy to Poll RDY/BSY at the end of the datasheet's wait");
     else
-        report_sck_silent("the adapter stopped answering");
+        report_sck_silent(device, "the adapter stopped answering");
 }
 
 unsigned count_differences(const image_map& map, std::span<const uint8_t> chip, uint32_t adr0,

@@ -29,7 +29,7 @@ void result_line(int status);
 
 // Every failed transfer is the clock not reading back; `why` says what that
 // means here.
-void report_sck_silent(const char* why);
+void report_sck_silent(const device_context& device, const char* why);
 void report_transfer_failure(const device_context& device);
 
 // How many held bytes of `map` from adr0 on for num bytes differ from

@@ -102,7 +102,7 @@ uint16_t port_of_run(int argc, char* const* argv)
     return port_for_word(first.c_str());
 }
 
-uint16_t select_port(const char* word, const char* advice)
+uint16_t select_port(const char* word, const char* advice, lpt_port_record& port)
 {
     if (word[0] == '?') {
         list_ports();
@@ -114,8 +114,8 @@ uint16_t select_port(const char* word, const char* advice)
         report_no_port(word, advice);
         return 0;
     }
-    lpt_port.data_addr = base;
-    lpt_port.ctrl_addr = static_cast<uint16_t>(base + 2);
+    port.data_addr = base;
+    port.ctrl_addr = static_cast<uint16_t>(base + 2);
     return base;
 }
 

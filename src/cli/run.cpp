@@ -57,7 +57,7 @@ void parse_words(int argc, char** argv, const std::vector<std::string>& typed, c
 
 // A port keeps what its data register was last given; where none answers,
 // the bus reads something else.
-bool port_answers() { return lines_read(lpt_port.data_addr) == lpt_port.data_shadow; }
+bool port_answers(const lpt_port_record& port) { return lines_read(port.data_addr) == port.data_shadow; }
 
 // Entry that failed ends the run, the lines as the failure left them. SCK
 // held low on a port that answers is the adapter's line, not a missing
@@ -65,16 +65,16 @@ bool port_answers() { return lines_read(lpt_port.data_addr) == lpt_port.data_sha
 void entry_failed(const device_context& device, entry_status status)
 {
     report_fatal("\n\tInit error\n");
-    if (status == ENTRY_NO_CLOCK && port_answers()) {
+    if (status == ENTRY_NO_CLOCK && port_answers(device.link.port)) {
         report_reason("SCK does not read back high: the adapter's SCK line is held low (a short, "
                       "or a chip pin driving it)");
     } else if (status == ENTRY_NO_CLOCK) {
-        report_sck_silent("no adapter answered there");
+        report_sck_silent(device, "no adapter answered there");
     } else {
         report_reason("no 0x53 echo after " + std::to_string(ENABLE_ATTEMPTS) +
                       " attempts: the last Programming Enable came back as " +
                       bytes_text(device.frame.rx) + "; no " + device.part->name +
-                      " answers in step on the port at 0x" + hex_text(lpt_port.data_addr, 4));
+                      " answers in step on the port at 0x" + hex_text(device.link.port.data_addr, 4));
     }
     run_exit(1);
 }
@@ -142,8 +142,11 @@ void lpt1200_main(const char* port_advice, int argc, char** argv)
         lower_case(argv[i]);
     if (status_is_result(argc, argv))
         shared_options.strict = true;
+    run_context run;
+    run.port_advice = port_advice;
+    report_run(run);
     // The port list is a result; a port that is not detected is a failure.
-    const uint16_t base = select_port(argv[1], port_advice);
+    const uint16_t base = select_port(argv[1], port_advice, run.device.link.port);
     if (base == 0)
         std::exit(told(shared_options.strict && argv[1][0] != '?' ? RESULT_FAILED : 0));
     // Read before the chip is touched, so that an output that cannot take
@@ -151,9 +154,6 @@ void lpt1200_main(const char* port_advice, int argc, char** argv)
     // in programming mode, as it always was. --part auto reads them with the
     // largest part's bounds until the signature says which part it is, and
     // enters as the default part does, echo or none.
-    run_context run;
-    run.port_advice = port_advice;
-    report_run(run);
     const part_row& bounds = shared_options.part_auto ? largest_part() : *shared_options.part;
     // A run that ends on its words reports the part they were read for.
     run.device.part = &bounds;
@@ -166,11 +166,12 @@ void lpt1200_main(const char* port_advice, int argc, char** argv)
     run.port_mode = port_mode_take(base);
     tb_install();
     report_clock_started();
-    spi_defaults();
-    spi_sck_delay_us(shared_options.sck_delay_us);
+    spi_defaults(run.device.link);
+    spi_sck_delay_us(run.device.link, shared_options.sck_delay_us);
     transfer_choose(run, !shared_options.part_auto);
     device_waits_for_supply(run.device, shared_options.supply_mv);
     // From entry on, a signal holds the chip in reset.
+    hold_in_reset_on_break(run.device);
     break_set(hold_in_reset);
     if (diagnose_asked(argc, argv))
         diagnose_run(run);

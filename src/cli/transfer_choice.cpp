@@ -37,10 +37,10 @@ bool fixed_command(cmd_code code)
 
 }  // namespace
 
-void transfer_choose(const run_context& run, bool part_known)
+void transfer_choose(run_context& run, bool part_known)
 {
     if (fixed_command(run.request.code) && (!part_known || run.device.part == &default_part()))
-        spi_exact_use();
+        spi_exact_use(run.device.link);
     else
-        spi_lean_use(part_shipped_sck_phase_ns());
+        spi_lean_use(run.device.link, part_shipped_sck_phase_ns());
 }

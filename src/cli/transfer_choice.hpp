@@ -8,4 +8,4 @@
 // By the parsed command and the run's part; while the part is not known
 // (--part auto before the signature) those commands keep the fixed one, as
 // their entry has always been made.
-void transfer_choose(const run_context& run, bool part_known);
+void transfer_choose(run_context& run, bool part_known);

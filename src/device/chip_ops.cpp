@@ -13,7 +13,7 @@ int chip_erase(device_context& device)
     isp_opcode(device, ISP_CHIP_ERASE);
     const int status = isp_transfer(device, ISP_CHIP_ERASE);
     // Raising RESET ends the erase cycle; nothing else is sent this run.
-    reset_set(true);
+    reset_set(device.link, true);
     return status;
 }
 

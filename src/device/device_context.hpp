@@ -1,13 +1,14 @@
 // The device layer's context: the part a run programs and what the layer
 // keeps for it while it works the chip (the instruction's frame, its waits,
 // who is told of a block's progress, how entry goes, what the last poll and
-// the chip's extended address came to). The run builds one and hands it to
-// every device operation.
+// the chip's extended address came to), and the link's context below it.
+// The run builds one and hands it to every device operation.
 #pragma once
 
 #include <cstdint>
 
 #include "device/parts.hpp"
+#include "link/link_context.hpp"
 #include "link/spi.hpp"
 #include "link/time_base.hpp"
 
@@ -52,6 +53,8 @@ constexpr int EXTENDED_UNKNOWN = -1;
 
 struct device_context {
     const part_row* part = &default_part();
+    // The port, the lines and the transfer the instructions go by.
+    link_context link;
     // The instruction on its way: the four bytes out and the chip's back.
     isp_frame_record frame = {};
     // A chip at 5 V's, until device_waits_for_supply sets the part's.

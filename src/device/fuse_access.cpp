@@ -56,11 +56,11 @@ fuse_access_status write_value(device_context& device, const isp_instruction& in
     device.frame.tx[1] = byte1;
     device.frame.tx[2] = 0x00;
     device.frame.tx[3] = value;
-    if (spi_transfer_part(device.frame.tx, device.frame.rx, 0, LAST_BIT) != 0)
+    if (spi_transfer_part(device.link, device.frame.tx, device.frame.rx, 0, LAST_BIT) != 0)
         return FUSE_ACCESS_NO_CLOCK;
     if (!opcode_echoed(device) || ((device.frame.rx[3] ^ device.frame.tx[2]) & ECHO_BEFORE_LAST) != 0)
         return FUSE_ACCESS_OUT_OF_STEP;
-    if (spi_transfer_part(device.frame.tx, device.frame.rx, LAST_BIT, ISP_FRAME_BITS) != 0)
+    if (spi_transfer_part(device.link, device.frame.tx, device.frame.rx, LAST_BIT, ISP_FRAME_BITS) != 0)
         return FUSE_ACCESS_NO_CLOCK;
     tb_wait(device.waits.after_fuse);
     return FUSE_ACCESS_OK;

@@ -49,7 +49,7 @@ int poll_ready(device_context& device, ticks bound)
     tb_wait(bound / 4 * 3);
     for (;;) {
         const bool late = deadline_expired(d) != 0;
-        if (spi_transfer(tx, rx, ISP_FRAME_BITS) != 0)
+        if (spi_transfer(device.link, tx, rx, ISP_FRAME_BITS) != 0)
             return 1;
         if ((rx[3] & ISP_BUSY_BIT) == 0)
             return 0;
@@ -64,7 +64,7 @@ int poll_ready(device_context& device, ticks bound)
 int transfer_and_wait(device_context& device, const isp_instruction& instruction, std::span<uint8_t> rx)
 {
     device.still_busy = false;
-    const int status = spi_transfer(device.frame.tx, rx, ISP_FRAME_BITS);
+    const int status = spi_transfer(device.link, device.frame.tx, rx, ISP_FRAME_BITS);
     const ticks wait = wait_ticks(device, instruction.wait);
     if (wait == 0 || (status != 0 && !instruction.wait_always))
         return status;

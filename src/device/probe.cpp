@@ -43,10 +43,10 @@ void note_levels(device_context& device, probe_answer& answer)
 
 int probe_enter(device_context& device, probe_answer& answer)
 {
-    hold_in_reset();
-    reset_set(true);
+    hold_in_reset(device);
+    reset_set(device.link, true);
     tb_wait(RESET_HIGH);
-    reset_set(false);
+    reset_set(device.link, false);
     tb_wait(RESET_LOW);
     isp_opcode(device, ISP_PROGRAMMING_ENABLE);
     device.frame.tx[2] = PROBE_FILL;
@@ -60,7 +60,7 @@ int probe_enter(device_context& device, probe_answer& answer)
 // fails ends the test at once.
 bool reads_right(device_context& device, const probe_signature& expected, uint32_t delay_us, bool& silent)
 {
-    probe_set_delay(delay_us);
+    probe_set_delay(device, delay_us);
     for (unsigned n = 0; n < READS_IN_A_ROW; ++n) {
         probe_answer answer{};
         silent = probe_read(device, answer) != 0;
@@ -72,10 +72,10 @@ bool reads_right(device_context& device, const probe_signature& expected, uint32
 
 }  // namespace
 
-void probe_set_delay(uint32_t us)
+void probe_set_delay(device_context& device, uint32_t us)
 {
-    spi_defaults();
-    spi_sck_delay_us(us);
+    spi_defaults(device.link);
+    spi_sck_delay_us(device.link, us);
 }
 
 int probe_read(device_context& device, probe_answer& answer)
@@ -114,7 +114,7 @@ clock_result probe_clock(device_context& device, const probe_signature& expected
         (right ? good : bad) = middle;
     }
     delay_us = good;
-    probe_set_delay(good);
+    probe_set_delay(device, good);
     return CLOCK_FOUND;
 }
 

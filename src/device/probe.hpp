@@ -33,7 +33,7 @@ struct probe_answer {
 };
 
 // The waits of every bit at least `us` microseconds, and no more.
-void probe_set_delay(uint32_t us);
+void probe_set_delay(device_context& device, uint32_t us);
 
 // RESET pulsed high, then low for the chip's 20 ms, Programming Enable and
 // the three signature bytes at the present delay. 0, or 1 when SCK did not

@@ -24,6 +24,9 @@
 
 namespace {
 
+// The context the break handler holds in reset.
+device_context* held_on_break = nullptr;
+
 // RESET low this long before Programming Enable.
 constexpr uint32_t RESET_LOW_BEFORE_ENABLE_US = 20000;
 // A RESET pulse must last two periods of the chip's clock: this covers any
@@ -34,10 +37,10 @@ bool by_datasheet(device_context& device) { return device.sequence == SEQUENCE_D
 
 // With RESET high: long enough for the chip to see the pulse, then RESET
 // low for the 20 ms the datasheets ask before Programming Enable.
-void end_reset_pulse()
+void end_reset_pulse(device_context& device)
 {
-    tb_wait(std::max(ticks_for_us(RESET_PULSE_US), spi_settings.delay_before_rise));
-    reset_set(false);
+    tb_wait(std::max(ticks_for_us(RESET_PULSE_US), device.link.spi.delay_before_rise));
+    reset_set(device.link, false);
     tb_wait(device_wait_covering(RESET_LOW_BEFORE_ENABLE_US));
 }
 
@@ -48,13 +51,13 @@ bool echoed(device_context& device) { return device.frame.rx[2] == ISP_PROGRAMMI
 // framing starts afresh.
 void restart_framing(device_context& device)
 {
-    reset_set(true);
+    reset_set(device.link, true);
     if (by_datasheet(device)) {
-        end_reset_pulse();
+        end_reset_pulse(device);
         return;
     }
     tb_wait(TICKS_4MS);
-    reset_set(false);
+    reset_set(device.link, false);
     tb_wait(TICKS_100MS);
 }
 
@@ -63,7 +66,7 @@ void restart_framing(device_context& device)
 int resynchronise(device_context& device)
 {
     if (device.part->paging == nullptr)
-        return spi_transfer({}, {}, 1);
+        return spi_transfer(device.link, {}, {}, 1);
     restart_framing(device);
     return 0;
 }
@@ -92,24 +95,32 @@ entry_status enable_in_step(device_context& device)
 void hold_sck_low(device_context& device)
 {
     if (device.part != &default_part())
-        tb_wait(spi_settings.delay_before_rise + 3);
+        tb_wait(device.link.spi.delay_before_rise + 3);
 }
 
 }  // namespace
 
-void hold_in_reset() { lines_entry(false); }
+void hold_in_reset(device_context& device) { lines_entry(device.link, false); }
+
+void hold_in_reset_on_break(device_context& device) { held_on_break = &device; }
+
+void hold_in_reset()
+{
+    if (held_on_break != nullptr)
+        hold_in_reset(*held_on_break);
+}
 
 // SCK goes low first, then RESET high (it stays so where the chip was let
 // run): the datasheets' RESET pulse comes with SCK low.
 entry_status enter_programming(device_context& device)
 {
-    lines_entry(true);
+    lines_entry(device.link, true);
     if (by_datasheet(device)) {
-        end_reset_pulse();
+        end_reset_pulse(device);
         return enable_in_step(device);
     }
     tb_wait(TICKS_100MS);
-    reset_set(false);
+    reset_set(device.link, false);
     tb_wait(TICKS_100MS);
     return enable_in_step(device);
 }
@@ -122,7 +133,7 @@ entry_status reenter_programming(device_context& device)
 
 entry_status restart_programming(device_context& device)
 {
-    end_reset_pulse();
+    end_reset_pulse(device);
     return enable_in_step(device);
 }
 
@@ -135,11 +146,11 @@ int programming_enable(device_context& device)
     return isp_transfer(device, enable, device.frame.rx);
 }
 
-void reset_pulse(uint32_t duration)
+void reset_pulse(device_context& device, uint32_t duration)
 {
-    lines_pulse(true);
+    lines_pulse(device.link, true);
     tb_wait(duration);
-    lines_pulse(false);
+    lines_pulse(device.link, false);
 }
 
 // By the datasheets RESET is let go first: raising SCK and MOSI after it
@@ -147,13 +158,13 @@ void reset_pulse(uint32_t duration)
 void leave_programming(device_context& device)
 {
     if (by_datasheet(device)) {
-        lines_pulse(false);
-        lines_release();
-        lines_rest();
+        lines_pulse(device.link, false);
+        lines_release(device.link);
+        lines_rest(device.link);
         return;
     }
     hold_sck_low(device);
-    lines_release();
-    reset_pulse(TICKS_200MS);
-    lines_rest();
+    lines_release(device.link);
+    reset_pulse(device, TICKS_200MS);
+    lines_rest(device.link);
 }

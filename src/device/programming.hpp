@@ -5,9 +5,13 @@
 
 #include "device/device_context.hpp"
 
-// The Ctrl-Break handler from the start of entry on: a signal leaves SCK
-// low, MOSI, MISO and CTL3 high, and the data register at 0xF0: RESET low,
-// D1 to D3 low, D4 to D7 high.
+// SCK low, MOSI, MISO and CTL3 high, and the data register at 0xF0: RESET
+// low, D1 to D3 low, D4 to D7 high.
+void hold_in_reset(device_context& device);
+// The Ctrl-Break handler from the start of entry on: a signal holds the chip
+// in reset through the context hold_in_reset_on_break was last given, since
+// a handler takes no arguments.
+void hold_in_reset_on_break(device_context& device);
 void hold_in_reset();
 
 // What entry came to.
@@ -35,5 +39,5 @@ constexpr unsigned ENABLE_ATTEMPTS = 32;
 // until in step). RESET must be high.
 [[nodiscard]] entry_status restart_programming(device_context& device);
 [[nodiscard]] int programming_enable(device_context& device);
-void reset_pulse(uint32_t duration);
+void reset_pulse(device_context& device, uint32_t duration);
 void leave_programming(device_context& device);

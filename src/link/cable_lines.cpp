@@ -10,7 +10,6 @@ namespace {
 
 constexpr uint8_t CONTROL_PINS = 0x0F;
 
-uint8_t kept_data = 0;  // lines_entry_keeps'
 
 // Pin levels for some pins of one register.
 struct pin_levels {
@@ -45,7 +44,7 @@ void put_pins(pin_levels& levels, uint16_t reg, const std::array<cable_pin_level
 
 // The levels a run holds in `reg`: MOSI high, MISO let go (a control pin
 // high, so that the chip can pull it low), RESET as asked, the hold pins.
-pin_levels run_levels(uint16_t reg, bool reset_high)
+pin_levels run_levels(link_context& link, uint16_t reg, bool reset_high)
 {
     const cable_row& cable = cable_in_use();
     pin_levels levels;
@@ -59,16 +58,16 @@ pin_levels run_levels(uint16_t reg, bool reset_high)
     put_line(levels, reg, cable.reset, reset_high);
     put_pins(levels, reg, cable.hold);
     if (reg == LPT_DATA)
-        levels.mask = static_cast<uint8_t>(levels.mask & ~kept_data);
+        levels.mask = static_cast<uint8_t>(levels.mask & ~link.kept_data);
     return levels;
 }
 
-void write_levels(uint16_t reg, const pin_levels& levels)
+void write_levels(link_context& link, uint16_t reg, const pin_levels& levels)
 {
     if (reg == LPT_CONTROL)
-        ctrl_levels(levels.mask, levels.high);
+        ctrl_levels(link, levels.mask, levels.high);
     else
-        data_lines(levels.high, levels.mask);
+        data_lines(link, levels.high, levels.mask);
 }
 
 // The pulse pins of `reg` at `high`.
@@ -83,92 +82,95 @@ pin_levels pulse_levels(uint16_t reg, bool high)
 
 }  // namespace
 
-ready_line line_ready(const cable_line& line)
+ready_line line_ready(link_context& link, const cable_line& line)
 {
-    return {static_cast<uint16_t>(lpt_port.data_addr + line.reg), line.bit, line.inverted,
+    return {static_cast<uint16_t>(link.port.data_addr + line.reg), line.bit, line.inverted,
             line.reg == LPT_CONTROL, cable_inverts(line)};
 }
 
-void line_set(const cable_line& line, bool high) { ready_set(line_ready(line), high); }
+void line_set(link_context& link, const cable_line& line, bool high)
+{
+    ready_set(link, line_ready(link, line), high);
+}
 
-int line_set_read(const cable_line& line, bool high)
+int line_set_read(link_context& link, const cable_line& line, bool high)
 {
     const bool pin = pin_high(line, high);
     if (line.reg != LPT_CONTROL) {
-        data_lines(pin ? line.bit : 0, line.bit);
-        return line_level(line);
+        data_lines(link, pin ? line.bit : 0, line.bit);
+        return line_level(link, line);
     }
-    const bool pin_read = (ctrl_lines(line.bit, pin ? OP_SET : OP_CLEAR) & line.bit) != 0;
+    const bool pin_read = (ctrl_lines(link, line.bit, pin ? OP_SET : OP_CLEAR) & line.bit) != 0;
     return pin_read != cable_inverts(line) ? 1 : 0;
 }
 
-int line_level(const cable_line& line) { return ready_level(line_ready(line)); }
+int line_level(link_context& link, const cable_line& line) { return ready_level(line_ready(link, line)); }
 
-void reset_set(bool high) { line_set(cable_in_use().reset, high); }
+void reset_set(link_context& link, bool high) { line_set(link, cable_in_use().reset, high); }
 
-void lines_entry(bool reset_high)
+void lines_entry(link_context& link, bool reset_high)
 {
     const cable_line& sck = cable_in_use().sck;
-    pin_levels control = run_levels(LPT_CONTROL, reset_high);
-    pin_levels data = run_levels(LPT_DATA, reset_high);
+    pin_levels control = run_levels(link, LPT_CONTROL, reset_high);
+    pin_levels data = run_levels(link, LPT_DATA, reset_high);
     if (sck.reg == LPT_CONTROL) {
-        line_set(sck, false);
+        line_set(link, sck, false);
         control.mask = static_cast<uint8_t>(control.mask & ~sck.bit);
     } else {
         put(data, sck.bit, pin_high(sck, false));
     }
-    write_levels(LPT_CONTROL, control);
-    write_levels(LPT_DATA, data);
+    write_levels(link, LPT_CONTROL, control);
+    write_levels(link, LPT_DATA, data);
 }
 
-void lines_entry_keeps(uint8_t bits) { kept_data = bits; }
+void lines_entry_keeps(link_context& link, uint8_t bits) { link.kept_data = bits; }
 
-void lines_release()
+void lines_release(link_context& link)
 {
     const cable_row& cable = cable_in_use();
-    pin_levels control = run_levels(LPT_CONTROL, false);
+    pin_levels control = run_levels(link, LPT_CONTROL, false);
     if (cable.reset.reg == LPT_CONTROL)
         control.mask = static_cast<uint8_t>(control.mask & ~cable.reset.bit);
     put_line(control, LPT_CONTROL, cable.sck, true);
-    write_levels(LPT_CONTROL, control);
+    write_levels(link, LPT_CONTROL, control);
     pin_levels data;
     put_line(data, LPT_DATA, cable.sck, true);
     put_line(data, LPT_DATA, cable.mosi, true);
     if (data.mask != 0)
-        write_levels(LPT_DATA, data);
+        write_levels(link, LPT_DATA, data);
 }
 
 // RESET and the pulse pins change in one write where they share a register.
-void lines_pulse(bool start)
+void lines_pulse(link_context& link, bool start)
 {
     const cable_line& reset = cable_in_use().reset;
     for (uint16_t reg : {LPT_CONTROL, LPT_DATA}) {
         pin_levels levels = pulse_levels(reg, start);
         put_line(levels, reg, reset, !start);
         if (levels.mask != 0)
-            write_levels(reg, levels);
+            write_levels(link, reg, levels);
     }
 }
 
-void lines_rest()
+void lines_rest(link_context& link)
 {
     for (uint16_t reg : {LPT_CONTROL, LPT_DATA}) {
         pin_levels levels;
         put_pins(levels, reg, cable_in_use().idle);
         if (levels.mask != 0)
-            write_levels(reg, levels);
+            write_levels(link, reg, levels);
     }
 }
 
-unsigned cable_loops_answer()
+unsigned cable_loops_answer(link_context& link)
 {
     const cable_row& cable = cable_in_use();
     for (unsigned i = 0; i < cable.loops.size() && cable.loops[i].out != 0; ++i) {
         const cable_line out = cable_line_on(cable.loops[i].out);
         const cable_line in = cable_line_on(cable.loops[i].in);
         for (bool level : {true, false}) {
-            line_set(out, level);
-            if (line_level(in) != (level ? 1 : 0))
+            line_set(link, out, level);
+            if (line_level(link, in) != (level ? 1 : 0))
                 return i + 1;
         }
     }

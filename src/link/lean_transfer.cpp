@@ -12,8 +12,6 @@
 #include "link/port_lines.hpp"
 #include "link/spi.hpp"
 
-spi_lean_record spi_lean = {false, 0, 0, 0, 1};
-
 namespace {
 
 // Reads timed between two readings of the clock, in rounds whose fastest
@@ -45,52 +43,60 @@ uint64_t measure_access_ps(uint16_t address)
     return std::max<uint64_t>(ps, 1);
 }
 
-void count_phase_accesses()
+void count_phase_accesses(link_context& link)
 {
-    if (spi_lean.access_ps == 0)
+    if (link.lean.access_ps == 0)
         return;
-    const uint64_t phase_ps = uint64_t{spi_lean.delay_ns != 0 ? spi_lean.delay_ns : spi_lean.part_phase_ns} * 1000;
+    const uint64_t phase_ps =
+        uint64_t{link.lean.delay_ns != 0 ? link.lean.delay_ns : link.lean.part_phase_ns} * 1000;
     const uint64_t asked_ps = phase_ps - phase_ps / MEASURE_ERROR_PARTS;
-    const uint64_t access_ps = spi_lean.access_ps;
-    spi_lean.phase_accesses = static_cast<unsigned>(std::max<uint64_t>(1, (asked_ps + access_ps - 1) / access_ps));
+    const uint64_t access_ps = link.lean.access_ps;
+    link.lean.phase_accesses =
+        static_cast<unsigned>(std::max<uint64_t>(1, (asked_ps + access_ps - 1) / access_ps));
 }
 
-uint8_t bit_mask(unsigned i)
+uint8_t bit_mask(link_context& link, unsigned i)
 {
-    return static_cast<uint8_t>((spi_settings.msb_first & 1) ? 0x80u >> (i % 8) : 1u << (i % 8));
+    return static_cast<uint8_t>((link.spi.msb_first & 1) ? 0x80u >> (i % 8) : 1u << (i % 8));
 }
 
 // A line's level in a value read from its register.
 bool level_in(const ready_line& line, uint8_t value) { return ((value & line.bit) != 0) != line.inverted; }
 
-uint8_t& shadow_of(const ready_line& line) { return line.control ? lpt_port.ctrl_shadow : lpt_port.data_shadow; }
-
-bool shadow_level(const ready_line& line) { return ((shadow_of(line) & line.bit) != 0) != line.cable_inverts; }
-
-void shadow_set(const ready_line& line, bool high)
+uint8_t& shadow_of(link_context& link, const ready_line& line)
 {
-    uint8_t& shadow = shadow_of(line);
+    return line.control ? link.port.ctrl_shadow : link.port.data_shadow;
+}
+
+bool shadow_level(link_context& link, const ready_line& line)
+{
+    return ((shadow_of(link, line) & line.bit) != 0) != line.cable_inverts;
+}
+
+void shadow_set(link_context& link, const ready_line& line, bool high)
+{
+    uint8_t& shadow = shadow_of(link, line);
     const bool pin = high != line.cable_inverts;
     shadow = static_cast<uint8_t>(pin ? shadow | line.bit : shadow & ~line.bit);
 }
 
 // The line's register written from its shadow, not read back.
-void write_shadow(const ready_line& line)
+void write_shadow(link_context& link, const ready_line& line)
 {
     if (line.control)
-        lines_write(lpt_port.ctrl_addr, static_cast<uint8_t>(lpt_port.ctrl_shadow ^ LPT_CONTROL_INVERTED));
+        lines_write(link.port.ctrl_addr, static_cast<uint8_t>(link.port.ctrl_shadow ^ LPT_CONTROL_INVERTED));
     else
-        lines_write(lpt_port.data_addr, lpt_port.data_shadow);
+        lines_write(link.port.data_addr, link.port.data_shadow);
 }
 
 // Reads of `address` until a phase has `made` = `least` accesses; a phase
 // longer than a few reads (a slow chip's) is waited out on the clock, whose
 // readings end it a little later each time rather than on the same edge of
 // the chip's clock every time.
-void pad_phase(unsigned& made, unsigned least, uint16_t address)
+void pad_phase(link_context& link, unsigned& made, unsigned least, uint16_t address)
 {
     if (least > made + LONGEST_PAD) {
-        const uint64_t left_ps = uint64_t{least - made} * spi_lean.access_ps;
+        const uint64_t left_ps = uint64_t{least - made} * link.lean.access_ps;
         // A wait of N ticks lasts more than N - 1.
         tb_wait(static_cast<ticks>(left_ps * TICKS_PER_SECOND / PS_PER_S + 2));
         made = least;
@@ -106,34 +112,35 @@ struct lean_lines {
     bool mosi_with_sck;  // one register: MOSI changes in the write that lowers SCK
 };
 
-lean_lines lines_of_cable()
+lean_lines lines_of_cable(link_context& link)
 {
     const cable_row& cable = cable_in_use();
-    lean_lines lines{line_ready(cable.sck), line_ready(cable.mosi), line_ready(cable.miso), false};
+    lean_lines lines{line_ready(link, cable.sck), line_ready(link, cable.mosi), line_ready(link, cable.miso),
+                     false};
     lines.mosi_with_sck = lines.mosi.address == lines.sck.address;
     return lines;
 }
 
 }  // namespace
 
-void spi_lean_use(uint32_t part_phase_ns)
+void spi_lean_use(link_context& link, uint32_t part_phase_ns)
 {
-    spi_lean.on = true;
-    spi_lean.part_phase_ns = part_phase_ns;
-    if (spi_lean.access_ps == 0)
-        spi_lean.access_ps = measure_access_ps(line_ready(cable_in_use().miso).address);
-    count_phase_accesses();
+    link.lean.on = true;
+    link.lean.part_phase_ns = part_phase_ns;
+    if (link.lean.access_ps == 0)
+        link.lean.access_ps = measure_access_ps(line_ready(link, cable_in_use().miso).address);
+    count_phase_accesses(link);
 }
 
-void spi_exact_use() { spi_lean.on = false; }
+void spi_exact_use(link_context& link) { link.lean.on = false; }
 
-void spi_lean_delay(uint32_t us)
+void spi_lean_delay(link_context& link, uint32_t us)
 {
-    spi_lean.delay_ns = us * 1000;
-    count_phase_accesses();
+    link.lean.delay_ns = us * 1000;
+    count_phase_accesses(link);
 }
 
-uint64_t spi_lean_phase_ps() { return spi_lean.phase_accesses * spi_lean.access_ps; }
+uint64_t spi_lean_phase_ps(link_context& link) { return link.lean.phase_accesses * link.lean.access_ps; }
 
 // A phase is held where it starts, so the low phase after a transfer's last
 // bit is whole whatever comes next (the end of the run raising SCK among
@@ -145,42 +152,44 @@ uint64_t spi_lean_phase_ps() { return spi_lean.phase_accesses * spi_lean.access_
 // does the last bit's in any case; one that finds it low waits for it as
 // the fixed transfer does: a short in between leaves the chip short of bits,
 // so it carries nothing out.
-int lean_transfer(std::span<const uint8_t> tx, std::span<uint8_t> rx, uint16_t first, uint16_t end)
+int lean_transfer(link_context& link, std::span<const uint8_t> tx, std::span<uint8_t> rx, uint16_t first,
+                  uint16_t end)
 {
-    const lean_lines lines = lines_of_cable();
-    const unsigned phase = spi_lean.phase_accesses;
-    const auto bit_of = [&tx](unsigned i) { return (tx[i / 8] & bit_mask(i)) != 0; };
+    const lean_lines lines = lines_of_cable(link);
+    const unsigned phase = link.lean.phase_accesses;
+    const auto bit_of = [&tx, &link](unsigned i) { return (tx[i / 8] & bit_mask(link, i)) != 0; };
     unsigned low = 0;
     if (!tx.empty() && first < end) {
-        shadow_set(lines.mosi, bit_of(first));
-        write_shadow(lines.mosi);
+        shadow_set(link, lines.mosi, bit_of(first));
+        write_shadow(link, lines.mosi);
         ++low;
     }
     for (unsigned i = first; i < end; ++i) {
-        pad_phase(low, phase - 1, lines.miso.address);
+        pad_phase(link, low, phase - 1, lines.miso.address);
         const uint8_t sample = lines_read(lines.miso.address);
-        shadow_set(lines.sck, true);
-        write_shadow(lines.sck);
+        shadow_set(link, lines.sck, true);
+        write_shadow(link, lines.sck);
         unsigned high = 1;
         if ((phase > 1 || i + 1 == end) && !level_in(lines.sck, lines_read(lines.sck.address)) &&
-            sck_reads_high(lines.sck) != 0)
+            sck_reads_high(link, lines.sck) != 0)
             return 1;
         high += phase > 1 ? 1 : 0;
-        pad_phase(high, phase, lines.sck.address);
-        shadow_set(lines.sck, false);
-        const bool mosi_changes = !tx.empty() && i + 1 < end && shadow_level(lines.mosi) != bit_of(i + 1);
+        pad_phase(link, high, phase, lines.sck.address);
+        shadow_set(link, lines.sck, false);
+        const bool mosi_changes =
+            !tx.empty() && i + 1 < end && shadow_level(link, lines.mosi) != bit_of(i + 1);
         if (mosi_changes)
-            shadow_set(lines.mosi, bit_of(i + 1));
-        write_shadow(lines.sck);
+            shadow_set(link, lines.mosi, bit_of(i + 1));
+        write_shadow(link, lines.sck);
         low = 1;
         if (mosi_changes && !lines.mosi_with_sck) {
-            write_shadow(lines.mosi);
+            write_shadow(link, lines.mosi);
             ++low;
         }
         if (!rx.empty())
-            bit_op(rx[i / 8], bit_mask(i), level_in(lines.miso, sample) ? OP_SET : OP_CLEAR);
+            bit_op(rx[i / 8], bit_mask(link, i), level_in(lines.miso, sample) ? OP_SET : OP_CLEAR);
     }
     if (first < end)
-        pad_phase(low, phase, lines.miso.address);
+        pad_phase(link, low, phase, lines.miso.address);
     return 0;
 }

@@ -9,28 +9,20 @@
 #include <cstdint>
 #include <span>
 
-struct spi_lean_record {
-    bool on;                 // the run's instructions go by the lean transfer
-    uint32_t part_phase_ns;  // the phase a chip needs on the clock it ships with
-    uint32_t delay_ns;       // the phase --sck-delay asks for; 0: the part's
-    uint64_t access_ps;      // a port access's least time in picoseconds, 0 until measured
-    unsigned phase_accesses; // accesses each phase of SCK lasts at least
-};
-
-extern spi_lean_record spi_lean;
+#include "link/link_context.hpp"
 
 // From now on the lean transfer, each phase at least `part_phase_ns` unless
 // a delay says otherwise; the first call measures a port access.
-void spi_lean_use(uint32_t part_phase_ns);
+void spi_lean_use(link_context& link, uint32_t part_phase_ns);
 // From now on the fixed transfer.
-void spi_exact_use();
+void spi_exact_use(link_context& link);
 // Each phase of the lean transfer at least `us` microseconds, the accesses
 // in it counted; 0: as long as the part needs.
-void spi_lean_delay(uint32_t us);
+void spi_lean_delay(link_context& link, uint32_t us);
 
 // How long each phase lasts at least, in picoseconds, as measured.
-uint64_t spi_lean_phase_ps();
+uint64_t spi_lean_phase_ps(link_context& link);
 
 // Bits `first` to `end` - 1, as spi_transfer_part moves them.
-[[nodiscard]] int lean_transfer(std::span<const uint8_t> tx, std::span<uint8_t> rx, uint16_t first,
-                                uint16_t end);
+[[nodiscard]] int lean_transfer(link_context& link, std::span<const uint8_t> tx, std::span<uint8_t> rx,
+                                uint16_t first, uint16_t end);

@@ -3,8 +3,6 @@
 // operations on the registers are in the header.
 #include "link/port_lines.hpp"
 
-lpt_port_record lpt_port = {0, 0, 0, 0};
-
 unsigned bit_op(uint8_t& byte, unsigned mask, unsigned op)
 {
     const uint8_t bits = static_cast<uint8_t>(mask & 0xFF);

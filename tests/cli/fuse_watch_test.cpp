@@ -24,6 +24,7 @@ struct fuse_watch_test : ::testing::Test {
         sim_config config;
         config.chip_part = sim_part_named("attiny85");
         bench = std::make_unique<sim_bench>(config);
+        run.device.link = bench_link();
         run.device.part = part_by_name("attiny85");
         reason_program("lpt1200");
         tb_install();

@@ -20,6 +20,7 @@
 #include "pc/pc_machine.hpp"
 #include "pc/sim/sim_pc.hpp"
 #include "support/files.hpp"
+#include "support/sim_bench.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -41,8 +42,7 @@ struct large_part_run_test : ::testing::Test {
         state = blank_chip_state(*config.chip_part);
         pc = std::make_unique<sim_pc>(config, state, log);
         pc_install(pc.get());
-        lpt_port = {0x378, 0x37A, 0, 0};
-        spi_defaults();
+        run.device.link = bench_link();
         run.device.part = part_by_name("atmega2560");
         tb_install();
         ASSERT_EQ(enter_programming(run.device), ENTRY_OK);

@@ -54,18 +54,18 @@ TEST_F(port_select_test, chooses_by_word_and_table)
     };
     for (const auto& c : cases) {
         std::copy(c.bios, c.bios + 4, pc.bios);
-        lpt_port = {0x1111, 0x2222, 0, 0};
+        lpt_port_record port = {0x1111, 0x2222, 0, 0};
         testing::internal::CaptureStdout();
-        const uint16_t base = select_port(c.word, nullptr);
+        const uint16_t base = select_port(c.word, nullptr, port);
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(base, c.base) << c.word;
         if (c.base != 0) {
             EXPECT_EQ(out, "");
-            EXPECT_EQ(lpt_port.data_addr, c.base);
-            EXPECT_EQ(lpt_port.ctrl_addr, static_cast<uint16_t>(c.base + 2));
+            EXPECT_EQ(port.data_addr, c.base);
+            EXPECT_EQ(port.ctrl_addr, static_cast<uint16_t>(c.base + 2));
         } else {
             EXPECT_EQ(out, "\n\tError: port is not detected\n") << c.word;
-            EXPECT_EQ(lpt_port.data_addr, 0x1111);  // untouched
+            EXPECT_EQ(port.data_addr, 0x1111);  // untouched
         }
         EXPECT_TRUE(pc.log.empty()) << "no port is probed";
         // As a run typed in capitals would reach it.
@@ -85,7 +85,8 @@ TEST_F(port_select_test, a_question_mark_lists_the_table)
     std::copy(bios, bios + 4, pc.bios);
     for (const char* word : {"?", "?anything"}) {
         testing::internal::CaptureStdout();
-        EXPECT_EQ(select_port(word, nullptr), 0);
+        lpt_port_record port = {0, 0, 0, 0};
+        EXPECT_EQ(select_port(word, nullptr, port), 0);
         EXPECT_EQ(testing::internal::GetCapturedStdout(),
                   "\n\tLPT1: 0378\n\tLPT2: 0000\n\tLPT3: 00BC\n\tLPT4: FFFF\n");
     }

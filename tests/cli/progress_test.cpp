@@ -73,6 +73,7 @@ struct progress_test : ::testing::Test {
     {
         bench.reset();  // a bench uninstalls its PC when it goes
         bench = std::make_unique<sim_bench>(config);
+        device.link = bench_link();
         tb_install();
         progress_enable(progress);
         device.progress = progress_reporter();

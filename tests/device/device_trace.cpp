@@ -140,6 +140,7 @@ device_trace run_device_op(device_context& device, const device_setup& setup,
     if (setup.fail_at != NO_FAILURE)
         config.short_sck_after = (setup.entered ? ENTRY_EDGES : 0) + setup.fail_at - 1;
     sim_bench bench(config);
+    device.link = bench_link();
     device.frame = {};
     std::copy(flash.begin(), flash.end(), bench.state.flash.begin());
     std::copy(eeprom.begin(), eeprom.end(), bench.state.eeprom.begin());

@@ -35,6 +35,7 @@ struct extended_address_test : ::testing::Test {
         sim_config config;
         config.chip_part = sim_part_named(part);
         bench = std::make_unique<sim_bench>(config);
+        device.link = bench_link();
         device.part = part_by_name(part);
         tb_install();
         ASSERT_EQ(enter_programming(device), ENTRY_OK);

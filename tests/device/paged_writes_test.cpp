@@ -42,7 +42,9 @@ struct paged_writes_test : ::testing::Test {
         sim_config config;
         config.chip_part = sim_part_named(part);
         bench = std::make_unique<sim_bench>(config);
-        device = {part_by_name(part)};
+        device = device_context{};
+        device.part = part_by_name(part);
+        device.link = bench_link();
         device_waits_for_supply(device, 5000);
         tb_install();
         ASSERT_EQ(enter_programming(device), ENTRY_OK);

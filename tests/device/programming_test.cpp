@@ -22,6 +22,7 @@ struct programming_test : ::testing::Test {
     void start(const sim_config& config = sim_config{})
     {
         bench = std::make_unique<sim_bench>(config);
+        device.link = bench_link();
         tb_install();
     }
     void TearDown() override { tb_remove(); }

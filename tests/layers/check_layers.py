@@ -56,9 +56,6 @@ EXTERN_ALLOWED = {
     ("cli/options.hpp", "shared_options"):
         "the option rows' apply functions fill it while both programs' start-up parses",
     ("cli/batch_options.hpp", "batch_options"): "filled by the same option rows as shared_options",
-    ("link/port_lines.hpp", "lpt_port"): "the link's port and shadows, not yet in a link context",
-    ("link/spi.hpp", "spi_settings"): "the transfer's waits, not yet in a link context",
-    ("link/lean_transfer.hpp", "spi_lean"): "the lean transfer's state, not yet in a link context",
 }
 
 # An `extern` declaration at namespace scope, and the name it declares.

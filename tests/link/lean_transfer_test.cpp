@@ -15,6 +15,9 @@
 
 namespace {
 
+// The link the cases drive the adapter through.
+link_context link;
+
 // Zeros out, the chip's answer back.
 isp_frame_record frame{};
 
@@ -29,16 +32,17 @@ struct lean_sim_test : ::testing::Test {
     void start(uint32_t phase_ns)
     {
         bench = std::make_unique<sim_bench>(config);
+        link = bench_link();
         tb_install();
         // The lines as programming mode leaves them: SCK low, the rest high.
-        ctrl_lines(default_cable().sck.bit, OP_CLEAR);
-        ctrl_lines(default_cable().mosi.bit | default_cable().miso.bit | lpt_pin_at(17).bit, OP_SET);
-        spi_lean_use(phase_ns);
+        ctrl_lines(link, default_cable().sck.bit, OP_CLEAR);
+        ctrl_lines(link, default_cable().mosi.bit | default_cable().miso.bit | lpt_pin_at(17).bit, OP_SET);
+        spi_lean_use(link, phase_ns);
     }
     void TearDown() override
     {
-        spi_lean_delay(0);
-        spi_exact_use();
+        spi_lean_delay(link, 0);
+        spi_exact_use(link);
         tb_remove();
     }
     std::vector<port_access> since(size_t from) const
@@ -76,7 +80,7 @@ TEST_F(lean_sim_test, a_bit_costs_the_fewest_accesses_that_hold_each_phase)
         const size_t before = bench->pc->accesses().size();
         const uint8_t tx[2] = {0x5A, 0xC3};
         uint8_t rx[2] = {};
-        ASSERT_EQ(spi_transfer(tx, rx, 16), 0);
+        ASSERT_EQ(spi_transfer(link, tx, rx, 16), 0);
         const std::vector<port_access> bit_accesses = since(before);
         const std::vector<uint64_t> edges = sck_edges(bit_accesses);
         ASSERT_EQ(edges.size(), 32u);
@@ -95,9 +99,9 @@ TEST_F(lean_sim_test, an_sck_delay_is_each_phase_all_told)
     start(1000);
     for (const uint32_t us : {3u, 1u, 12u}) {
         SCOPED_TRACE(us);
-        spi_lean_delay(us);
+        spi_lean_delay(link, us);
         const size_t before = bench->pc->accesses().size();
-        ASSERT_EQ(spi_transfer(frame.tx, frame.rx, 8), 0);
+        ASSERT_EQ(spi_transfer(link, frame.tx, frame.rx, 8), 0);
         const std::vector<uint64_t> edges = sck_edges(since(before));
         ASSERT_EQ(edges.size(), 16u);
         for (size_t i = 1; i < edges.size(); ++i) {
@@ -112,18 +116,18 @@ TEST_F(lean_sim_test, bits_go_out_in_the_order_asked_and_mosi_changes_with_the_f
     start(1000);
     const uint8_t tx[2] = {0xA5, 0x0F};
     for (const auto& c : {std::pair<uint16_t, uint8_t>{1, 0x0F}, std::pair<uint16_t, uint8_t>{0, 0xF0}}) {
-        spi_settings.msb_first = c.first;
+        link.spi.msb_first = c.first;
         const size_t before = bench->wire_bytes().size();
-        ASSERT_EQ(spi_transfer(tx, {}, 16), 0);
+        ASSERT_EQ(spi_transfer(link, tx, {}, 16), 0);
         const std::vector<wire_byte> bytes = bench->wire_bytes();
         ASSERT_EQ(bytes.size(), before + 2);
         EXPECT_EQ(bytes[before].mosi, 0xA5);
         EXPECT_EQ(bytes[before + 1].mosi, c.second) << "msb_first " << c.first;
     }
-    spi_settings.msb_first = 1;
+    link.spi.msb_first = 1;
     // No write changes MOSI while SCK is high.
     const size_t before = bench->pc->accesses().size();
-    ASSERT_EQ(spi_transfer(tx, {}, 16), 0);
+    ASSERT_EQ(spi_transfer(link, tx, {}, 16), 0);
     uint8_t last = 0;
     for (const port_access& a : since(before)) {
         if (!a.write || a.address != CTRL)
@@ -140,7 +144,7 @@ TEST_F(lean_sim_test, a_short_on_sck_fails_the_transfer_and_leaves_sck_high)
         SCOPED_TRACE(phase_ns);
         config.short_sck_after = 5;
         start(phase_ns);
-        EXPECT_EQ(spi_transfer(frame.tx, frame.rx, 32), 1);
+        EXPECT_EQ(spi_transfer(link, frame.tx, frame.rx, 32), 1);
         EXPECT_TRUE(sck_in({0, CTRL, bench->writes_to(CTRL).back(), true}));
     }
 }
@@ -152,13 +156,12 @@ struct lean_script_test : ::testing::Test {
     void SetUp() override
     {
         pc_install(&pc);
-        lpt_port = {0x378, 0x37A, 0, 0};
-        spi_defaults();
-        spi_lean = {true, 1000, 0, 1000000, 1};
+        link = bench_link();
+        link.lean = {true, 1000, 0, 1000000, 1};
     }
     void TearDown() override
     {
-        spi_lean = {false, 0, 0, 0, 1};
+        link.lean = {false, 0, 0, 0, 1};
         pc_install(nullptr);
     }
     static uint8_t control(bool sck, bool miso)
@@ -175,7 +178,7 @@ TEST_F(lean_script_test, miso_is_read_once_a_bit_while_sck_is_low_and_sck_once_a
         pc.reads[0x37A].push_back(control(false, level));
     pc.reads[0x37A].push_back(control(true, false));
     uint8_t rx[1] = {0x00};
-    ASSERT_EQ(spi_transfer({}, rx, 8), 0);
+    ASSERT_EQ(spi_transfer(link, {}, rx, 8), 0);
     EXPECT_EQ(rx[0], 0xB2);
     EXPECT_EQ(pc.count(0x37A, false), 9u);
     EXPECT_EQ(pc.count(0x37A, true), 16u);

@@ -4,15 +4,19 @@
 #include "link/cables.hpp"
 #include "link/port_lines.hpp"
 #include "support/script_pc.hpp"
+#include "support/sim_bench.hpp"
 
 namespace {
+
+// The link the cases drive the adapter through.
+link_context link;
 
 struct port_lines_test : ::testing::Test {
     script_pc pc;
     void SetUp() override
     {
         pc_install(&pc);
-        lpt_port = {0x378, 0x37A, 0, 0};
+        link = bench_link();
     }
     void TearDown() override { pc_install(nullptr); }
     std::vector<uint8_t> writes(uint16_t address) const
@@ -27,15 +31,15 @@ struct port_lines_test : ::testing::Test {
 
 TEST_F(port_lines_test, control_writes_go_through_the_inversion)
 {
-    ctrl_lines(default_cable().sck.bit, OP_CLEAR);
-    ctrl_lines(0x0E, OP_SET);
-    ctrl_lines(0x0F, OP_SET);
+    ctrl_lines(link, default_cable().sck.bit, OP_CLEAR);
+    ctrl_lines(link, 0x0E, OP_SET);
+    ctrl_lines(link, 0x0F, OP_SET);
     EXPECT_EQ(writes(0x37A), (std::vector<uint8_t>{0x0B, 0x05, 0x04}));
 }
 
 TEST_F(port_lines_test, every_call_writes_then_reads_the_control_register_once)
 {
-    ctrl_lines(default_cable().mosi.bit, OP_TOGGLE);
+    ctrl_lines(link, default_cable().mosi.bit, OP_TOGGLE);
     ASSERT_EQ(pc.log.size(), 2u);
     EXPECT_TRUE(pc.log[0].write);
     EXPECT_FALSE(pc.log[1].write);
@@ -45,15 +49,15 @@ TEST_F(port_lines_test, every_call_writes_then_reads_the_control_register_once)
 TEST_F(port_lines_test, a_register_that_reads_ff_shows_only_miso_high)
 {
     pc.fallback = 0xFF;
-    EXPECT_EQ(ctrl_lines(default_cable().sck.bit, OP_SET), 0xF4u);
+    EXPECT_EQ(ctrl_lines(link, default_cable().sck.bit, OP_SET), 0xF4u);
 }
 
 TEST_F(port_lines_test, data_lines_change_only_the_masked_bits)
 {
-    data_lines(0xF1, 0xFF);
-    data_lines(0, default_cable().reset.bit);
-    data_lines(0x01, default_cable().reset.bit);
-    data_lines(0, 0x10);
+    data_lines(link, 0xF1, 0xFF);
+    data_lines(link, 0, default_cable().reset.bit);
+    data_lines(link, 0x01, default_cable().reset.bit);
+    data_lines(link, 0, 0x10);
     EXPECT_EQ(writes(0x378), (std::vector<uint8_t>{0xF1, 0xF0, 0xF1, 0xE1}));
 }
 

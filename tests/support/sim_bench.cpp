@@ -15,8 +15,6 @@ sim_bench::sim_bench(const sim_config& config)
     pc = std::make_unique<sim_pc>(config, state, log);
     pc_install(pc.get());
     pc->record_accesses(true);
-    lpt_port = {0x378, 0x37A, 0, 0};
-    spi_defaults();
 }
 
 // A bench made to replace this one has already installed its own PC.
@@ -43,7 +41,7 @@ std::vector<wire_byte> sim_bench::wire_bytes() const
     unsigned bits = 0;
     wire_byte current{0, 0, 0};
     for (const port_access& a : pc->accesses()) {
-        if (a.address != lpt_port.ctrl_addr)
+        if (a.address != bench_link().port.ctrl_addr)
             continue;
         const unsigned pins = a.value ^ PARPORT_CTRL_INVERT;
         if (!a.write) {

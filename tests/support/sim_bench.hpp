@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "link/link_context.hpp"
 #include "pc/sim/sim_pc.hpp"
 
 // One byte as it crossed the wires: what MOSI carried and MISO answered,
@@ -33,6 +34,10 @@ struct sim_bench {
     std::vector<std::array<uint8_t, 4>> instructions_sent() const;
     uint64_t ticks_now() const;
 };
+
+// The link a test drives the bench's adapter through, as a run starts it:
+// the port at 0x378, the transfer's defaults.
+inline link_context bench_link() { return {{0x378, 0x37A, 0, 0}}; }
 
 // Ticks of the timer's input clock in a span of virtual time.
 uint64_t ns_to_ticks(uint64_t ns);
