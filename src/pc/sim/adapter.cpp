@@ -46,6 +46,8 @@ sim_adapter::sim_adapter(const adapter_setup& setup, chip_state& state, event_lo
         stray_fault.emplace(wires, socket);
     if (trace != nullptr)
         tracer.emplace(*trace, wires, *setup.cable);
+    plain = setup.short_way && !short_fault && !pull_fault && !stray_fault && !setup.faults.miso_low &&
+            !hand && !tracer;
 }
 
 void sim_adapter::end_of_run(uint64_t time_ns)

@@ -29,6 +29,7 @@ struct adapter_setup {
     chip_conditions conditions;
     adapter_faults faults;
     chip_sequence* sequence = nullptr;  // the chips a hand puts in the socket in turn; nullptr: none
+    bool short_way = true;  // false: every write is told along the lines, also with no one but the chip listening
 };
 
 class sim_adapter {
@@ -42,8 +43,19 @@ public:
     sim_adapter& operator=(const sim_adapter&) = delete;
 
     bool decodes(uint16_t address) const { return port.decodes(address); }
+    // With no fault on the lines, no trace and no hand, only the socket
+    // listens: a write that moves the chip's pins gives them to it at once.
     void write(uint64_t time_ns, uint16_t address, uint8_t value)
     {
+        if (plain) {
+            uint16_t levels = 0;
+            if (port.take(time_ns, address, value, levels)) {
+                const auto changed = static_cast<uint16_t>(wires.drive_untold(levels) & LINE_CHIP_INPUTS);
+                if (changed != 0)
+                    socket.wires_changed(time_ns, changed);
+            }
+            return;
+        }
         if (hand)
             hand->advance(time_ns);
         port.write(time_ns, address, value);
@@ -67,4 +79,5 @@ private:
     std::optional<sck_stray> stray_fault;
     std::optional<wire_trace> tracer;
     std::optional<socket_hand> hand;
+    bool plain = false;  // the socket is the lines' only listener and no line has a fault
 };

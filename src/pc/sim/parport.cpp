@@ -48,20 +48,28 @@ void parport::write_ecr(uint64_t time_ns, uint8_t value)
 
 void parport::write(uint64_t time_ns, uint16_t address, uint8_t value)
 {
+    uint16_t levels = 0;
+    if (take(time_ns, address, value, levels))
+        wires.drive(time_ns, levels);
+}
+
+bool parport::take(uint64_t time_ns, uint16_t address, uint8_t value, uint16_t& levels)
+{
     uint16_t reg = static_cast<uint16_t>(address - base);
     if (reg == PARPORT_ECR) {
         write_ecr(time_ns, value);
-        return;
+        return false;
     }
     if (reg == REG_DATA && !data_to_pins())
-        return;
+        return false;
     if (reg == REG_DATA)
         state.data_latch = value;
     else if (reg == PARPORT_CONTROL)
         state.ctrl_latch = value;
     else
-        return;
-    wires.drive(time_ns, parport_drive(state, wiring));
+        return false;
+    levels = parport_drive(state, wiring);
+    return true;
 }
 
 uint8_t parport::read_other(uint16_t reg) const

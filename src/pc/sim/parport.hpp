@@ -44,6 +44,9 @@ public:
                (ecr_log != nullptr && address == static_cast<uint16_t>(base + PARPORT_ECR));
     }
     void write(uint64_t time_ns, uint16_t address, uint8_t value);
+    // The registers take the write; true when it reaches the pins, which
+    // then drive `levels`, for the caller to put on the lines.
+    bool take(uint64_t time_ns, uint16_t address, uint8_t value, uint16_t& levels);
     // Open collector: a control pin reads high only while nothing pulls it
     // low. The control register is read here, where the bus can take it in:
     // MISO and SCK are read there bit by bit.

@@ -63,7 +63,7 @@ adapter_setup adapter_setup_for(const sim_config& config, uint16_t base)
     return {base, config.adapter ? config.chip_cable : nullptr, config.chip, config.ecp, {config.chip_clock_hz, config.chip_supply_mv, config.chip_grade},
             {config.short_sck_after, config.pull_chip_after, config.stray_sck, config.lose_sck_after,
              config.miso_low, config.flip_miso_after},
-            config.sequence};
+            config.sequence, config.fast_forward};
 }
 
 struct sim_pc::impl {

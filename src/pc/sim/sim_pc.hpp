@@ -39,7 +39,8 @@ struct sim_config {
     unsigned chip_grade = 4;              // the chip's speed grade: AT90S1200-4 or -12
     bool realtime = false;                // virtual time held back to the wall clock
     chip_sequence* sequence = nullptr;    // the chips a hand puts in the socket in turn, instead of one
-    // false: every access on its own, each reading of a wait and each read of a run of reads
+    // false: every access on its own, each reading of a wait and each read
+    // of a run of reads, and every write told along the adapter's lines
     bool fast_forward = true;
     // What the program's wait in progress still has to run, in ticks since
     // its last reading of the clock, 0 for none; nullptr: no wait is known.

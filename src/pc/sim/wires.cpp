@@ -10,6 +10,7 @@ connector::connector(uint16_t levels) : driven(levels), level(levels) {}
 void connector::listen(wire_listener& listener, uint16_t lines)
 {
     subscribers.at(subscriber_count++) = {&listener, lines, 0};
+    listened = static_cast<uint16_t>(listened | lines);
 }
 
 void connector::add_fault(uint16_t line, wire_fault& fault)
@@ -44,6 +45,7 @@ void connector::short_low(uint64_t time_ns, uint16_t line)
 }
 
 // `lines` may have changed; those that did are told to their listeners.
+// A line no one listens to (MISO, but for the trace) has nothing to tell.
 void connector::settle(uint64_t time_ns, uint16_t lines)
 {
     const uint16_t now = resolve(time_ns, lines);
@@ -51,6 +53,8 @@ void connector::settle(uint64_t time_ns, uint16_t lines)
     if (changed == 0)
         return;
     level ^= changed;
+    if ((changed & listened) == 0)
+        return;
     for (size_t i = 0; i < subscriber_count; ++i)
         subscribers[i].pending = static_cast<uint16_t>(subscribers[i].pending | (subscribers[i].lines & changed));
     if (!telling)

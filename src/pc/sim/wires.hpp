@@ -48,6 +48,18 @@ public:
 
     // The port drives `levels` from `time_ns` on.
     void drive(uint64_t time_ns, uint16_t levels);
+    // As drive, for a caller that is the only listener and knows that no
+    // line has a fault or a short: the lines that changed are returned,
+    // for it to hear, instead of being told. Without faults every line
+    // carries what is driven and not pulled low.
+    uint16_t drive_untold(uint16_t levels)
+    {
+        driven = levels;
+        const auto now = static_cast<uint16_t>(driven & ~pulled);
+        const auto changed = static_cast<uint16_t>(now ^ level);
+        level = now;
+        return changed;
+    }
     // An output beside the port pulls `line` low, or lets it go, from `time_ns` on.
     void pull_low(uint64_t time_ns, uint16_t line, bool low);
     // `line` is shorted to ground from `time_ns` on, whatever drives or lets it go.
@@ -78,5 +90,6 @@ private:
     uint16_t faulted = 0;                  // the lines that have one
     std::array<subscriber, 4> subscribers{};
     std::size_t subscriber_count = 0;
+    uint16_t listened = 0;  // the lines someone listens to
     bool telling = false;
 };
