@@ -163,6 +163,15 @@ const twin_case TWIN_CASES[] = {
     {"paged_part_short_sck", {"--chip-part", "atmega328p", "--part", "atmega328p", "--short-sck-after", "20000"},
      300, {{"program", "f.bin"}}},
     {"program_lean", {}, 300, {{"program", "f.bin", "e.bin"}}},
+    // Faults the socket makes, which leave the chip the lines' only
+    // listener, and an ECP port whose FIFO modes keep writes from the pins.
+    {"flip_miso", {"--flip-miso-after", "3000"}, 200, WRITE_AND_READ},
+    {"lose_sck", {"--lose-sck-after", "2000"}, 200, WRITE_AND_READ},
+    {"ecp_port", {"--ecp"}, 100, WRITE_AND_READ},
+    {"paged_part_flip_miso", {"--chip-part", "atmega328p", "--part", "atmega328p", "--flip-miso-after", "20000"},
+     300, {{"program", "f.bin"}, {"rf", "f.out", "0", "300"}}},
+    {"paged_part_lose_sck", {"--chip-part", "atmega328p", "--part", "atmega328p", "--lose-sck-after", "20000"},
+     300, {{"program", "f.bin"}}},
 };
 
 void PrintTo(const twin_case& c, std::ostream* out) { *out << c.name; }
@@ -195,32 +204,40 @@ std::string without_log_lines(const std::string& err)
     return rest;
 }
 
-void expect_same_files(const temp_dir& a, const temp_dir& b)
+// `a` has every file of `b` but `skipped`, each the same.
+void expect_same_files(const temp_dir& a, const temp_dir& b, const std::string& skipped = "")
 {
-    const file_set a_files = files_in(a.path);
-    const file_set b_files = files_in(b.path);
+    file_set a_files = files_in(a.path);
+    file_set b_files = files_in(b.path);
+    b_files.erase(skipped);
     ASSERT_EQ(a_files.size(), b_files.size());
-    for (const auto& [name, bytes] : b_files)
+    for (const auto& [name, bytes] : b_files) {
+        ASSERT_EQ(a_files.count(name), 1u) << name;
         EXPECT_EQ(first_difference(a_files.at(name), bytes), "") << name;
+    }
 }
 
 // A third run, fast and without --log, shows that the log's absence
-// changes nothing else either.
+// changes nothing else either. A fourth, fast with --log but no trace, has
+// the chip alone listening to the lines, where each write gives it its
+// pins at once: its log and files are the stepped run's.
 TEST_P(twin_runs_test, NeitherFastForwardNorTheLogChangesWhatARunShows)
 {
     const twin_case& c = GetParam();
     temp_dir fast_dir;
     temp_dir stepped_dir;
     temp_dir quiet_dir;
-    for (const temp_dir* dir : {&fast_dir, &stepped_dir, &quiet_dir}) {
+    temp_dir untraced_dir;
+    for (const temp_dir* dir : {&fast_dir, &stepped_dir, &quiet_dir, &untraced_dir}) {
         ASSERT_TRUE(write_text(dir->file("f.bin"), pattern(c.flash_bytes, 3)));
         ASSERT_TRUE(write_text(dir->file("e.bin"), pattern(64, 8)));
     }
     for (const std::vector<std::string>& words : c.runs) {
         SCOPED_TRACE(words[0]);
-        auto run = [&](const char* way, const temp_dir& dir, bool log) {
-            std::vector<std::string> argv = {LPT1200_SIM_TWIN_PATH, way, "--chip", "chip",
-                                             "--trace", "trace.vcd"};
+        auto run = [&](const char* way, const temp_dir& dir, bool log, bool trace = true) {
+            std::vector<std::string> argv = {LPT1200_SIM_TWIN_PATH, way, "--chip", "chip"};
+            if (trace)
+                argv.insert(argv.end(), {"--trace", "trace.vcd"});
             if (log)
                 argv.push_back("--log");
             argv.insert(argv.end(), c.options.begin(), c.options.end());
@@ -231,6 +248,7 @@ TEST_P(twin_runs_test, NeitherFastForwardNorTheLogChangesWhatARunShows)
         const child_result fast = run("fast", fast_dir, true);
         const child_result stepped = run("stepped", stepped_dir, true);
         const child_result quiet = run("fast", quiet_dir, false);
+        const child_result untraced = run("fast", untraced_dir, true, false);
         EXPECT_EQ(fast.status, stepped.status);
         EXPECT_EQ(first_difference(fast.out, stepped.out), "") << "stdout";
         EXPECT_EQ(first_difference(fast.err, stepped.err), "") << "stderr";
@@ -241,6 +259,10 @@ TEST_P(twin_runs_test, NeitherFastForwardNorTheLogChangesWhatARunShows)
         EXPECT_EQ(first_difference(quiet.err, without_log_lines(fast.err)), "")
             << "stderr without --log";
         expect_same_files(quiet_dir, fast_dir);
+        EXPECT_EQ(untraced.status, stepped.status);
+        EXPECT_EQ(first_difference(untraced.out, stepped.out), "") << "stdout without --trace";
+        EXPECT_EQ(first_difference(untraced.err, stepped.err), "") << "stderr without --trace";
+        expect_same_files(untraced_dir, stepped_dir, "trace.vcd");
     }
 }
 
