@@ -1,6 +1,7 @@
 // The connector on its own: lines one write changes are heard together and
 // once, in the order the listeners joined; an answer a listener drives back
-// reaches those after it in the same instant; a fault decides only rises.
+// reaches those after it in the same instant; a fault decides only rises;
+// the untold drive of a plain run keeps the levels drive() would.
 #include "pc/sim/wires.hpp"
 
 #include <gtest/gtest.h>
@@ -123,6 +124,46 @@ TEST(wires_test, AnOutputBesideThePortPullsTheLineLow)
     EXPECT_FALSE(wires.high(LINE_MISO));
     wires.pull_low(4000, LINE_MISO, false);
     EXPECT_TRUE(wires.high(LINE_MISO));
+}
+
+// The way a write takes when the chip's socket is the only listener and no
+// line has a fault: the same levels as drive(), the chip's pull on MISO
+// included, and as its answer the lines the listener would have heard of.
+TEST(wires_test, AnUntoldDriveKeepsTheLevelsAndReturnsWhatWouldHaveBeenHeard)
+{
+    const uint16_t inputs = LINE_RESET | LINE_SCK | LINE_MOSI;
+    connector told(IDLE);
+    connector untold(IDLE);
+    recorder listener(told);
+    told.listen(listener, inputs);
+    told.pull_low(500, LINE_MISO, true);
+    untold.pull_low(500, LINE_MISO, true);
+    const uint16_t writes[] = {IDLE | LINE_SCK, IDLE | LINE_SCK, LINE_MISO | LINE_MOSI, LINE_MISO | 0x0200,
+                               IDLE | LINE_SCK | LINE_MOSI | 0x0200, IDLE};
+    uint64_t time_ns = 1000;
+    for (uint16_t levels : writes) {
+        SCOPED_TRACE(levels);
+        const size_t heard_before = listener.log.size();
+        told.drive(time_ns, levels);
+        const uint16_t changed = untold.drive_untold(levels);
+        const uint16_t heard = listener.log.size() > heard_before ? listener.log.back().changed : 0;
+        EXPECT_EQ(changed & inputs, heard);
+        EXPECT_EQ(untold.levels(), told.levels());
+        time_ns += 1000;
+    }
+    EXPECT_FALSE(untold.high(LINE_MISO));
+}
+
+// A change on a line no one listens to changes the level and calls no one.
+TEST(wires_test, ALineNoOneListensToChangesAndTellsNoOne)
+{
+    connector wires(IDLE);
+    recorder chip(wires);
+    wires.listen(chip, LINE_RESET | LINE_SCK | LINE_MOSI);
+    wires.pull_low(1000, LINE_MISO, true);
+    EXPECT_FALSE(wires.high(LINE_MISO));
+    wires.drive(2000, IDLE | LINE_SCK);
+    EXPECT_EQ(chip.log, (std::vector<heard>{{2000, LINE_SCK, LINE_RESET | LINE_SCK}}));
 }
 
 }  // namespace
