@@ -48,12 +48,13 @@ public:
     void write(uint64_t time_ns, uint16_t address, uint8_t value)
     {
         if (plain) {
-            uint16_t levels = 0;
-            if (port.take(time_ns, address, value, levels)) {
-                const auto changed = static_cast<uint16_t>(wires.drive_untold(levels) & LINE_CHIP_INPUTS);
-                if (changed != 0)
-                    socket.wires_changed(time_ns, changed);
-            }
+            const int levels = port.take(time_ns, address, value);
+            if (levels < 0)
+                return;
+            const auto changed =
+                static_cast<uint16_t>(wires.drive_untold(static_cast<uint16_t>(levels)) & LINE_CHIP_INPUTS);
+            if (changed != 0)
+                socket.wires_changed(time_ns, changed);
             return;
         }
         if (hand)

@@ -15,6 +15,7 @@
 #include "pc/sim/port_wiring.hpp"
 #include "pc/sim/wires.hpp"
 
+constexpr uint16_t PARPORT_DATA = 0;            // the data register's offset
 constexpr uint16_t PARPORT_CONTROL = 2;         // the control register's offset
 constexpr uint8_t PARPORT_CTRL_INVERT = 0x0B;   // control bits whose pins the port inverts
 constexpr uint8_t PARPORT_CTRL_PINS = 0x0F;
@@ -23,9 +24,13 @@ constexpr uint8_t PARPORT_CTRL_READ_ONES = 0xC0;  // not implemented, read high
 constexpr uint8_t PARPORT_STATUS_INVERT = 0x80; // the status bit whose pin the port inverts
 constexpr uint16_t PARPORT_ECR = 0x402;         // the extended control register's offset
 constexpr uint8_t PARPORT_ECR_AT_BOOT = 0x75;   // ECP mode, interrupts off, the FIFO empty
+constexpr unsigned PARPORT_FIFO_MODES_FROM = 2;  // modes 010 on: FIFO, ECP, EPP, test, configuration
 
 // What latches at these levels drive on the lines through `wiring`.
-uint16_t parport_drive(const chip_state& state, const port_wiring& wiring);
+inline uint16_t parport_drive(const chip_state& state, const port_wiring& wiring)
+{
+    return wiring.drive(state.data_latch, static_cast<uint8_t>(state.ctrl_latch ^ PARPORT_CTRL_INVERT));
+}
 
 class parport {
 public:
@@ -44,9 +49,19 @@ public:
                (ecr_log != nullptr && address == static_cast<uint16_t>(base + PARPORT_ECR));
     }
     void write(uint64_t time_ns, uint16_t address, uint8_t value);
-    // The registers take the write; true when it reaches the pins, which
-    // then drive `levels`, for the caller to put on the lines.
-    bool take(uint64_t time_ns, uint16_t address, uint8_t value, uint16_t& levels);
+    // The registers take the write: the levels the pins then drive, for
+    // the caller to put on the lines; -1 when it does not reach the pins.
+    int take(uint64_t time_ns, uint16_t address, uint8_t value)
+    {
+        const auto reg = static_cast<uint16_t>(address - base);
+        if (reg == PARPORT_CONTROL)
+            state.ctrl_latch = value;
+        else if (reg == PARPORT_DATA && data_to_pins())
+            state.data_latch = value;
+        else
+            return take_other(time_ns, reg, value);
+        return parport_drive(state, wiring);
+    }
     // Open collector: a control pin reads high only while nothing pulls it
     // low. The control register is read here, where the bus can take it in:
     // MISO and SCK are read there bit by bit.
@@ -61,7 +76,9 @@ public:
     }
 
 private:
-    bool data_to_pins() const;
+    bool data_to_pins() const { return ecr_log == nullptr || (ecr >> 5) < PARPORT_FIFO_MODES_FROM; }
+    // The ECR's write, a data write to the FIFO, the status register's: -1.
+    [[gnu::noinline]] int take_other(uint64_t time_ns, uint16_t reg, uint8_t value);
     // The data, status and extended control registers.
     [[gnu::noinline]] uint8_t read_other(uint16_t reg) const;
     // Out of line too: its note would make every write save registers.

@@ -55,6 +55,7 @@ void connector::settle(uint64_t time_ns, uint16_t lines)
     level ^= changed;
     if ((changed & listened) == 0)
         return;
+    told_more = true;
     for (size_t i = 0; i < subscriber_count; ++i)
         subscribers[i].pending = static_cast<uint16_t>(subscribers[i].pending | (subscribers[i].lines & changed));
     if (!telling)
@@ -81,7 +82,9 @@ uint16_t connector::ask_faults(uint64_t time_ns, uint16_t now, uint16_t rising)
 }
 
 // A listener that changes a line (the chip driving MISO after an SCK edge)
-// has it told to the others from here, the first in order first.
+// has it told to the others from here, the first in order first: the round
+// starts again after such a change; else the listeners before the next one
+// have nothing new to hear.
 void connector::tell(uint64_t time_ns)
 {
     telling = true;
@@ -93,8 +96,9 @@ void connector::tell(uint64_t time_ns)
         }
         const uint16_t changed = s.pending;
         s.pending = 0;
+        told_more = false;
         s.listener->wires_changed(time_ns, changed);
-        i = 0;
+        i = told_more ? 0 : i + 1;
     }
     telling = false;
 }

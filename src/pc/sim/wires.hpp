@@ -92,4 +92,5 @@ private:
     std::size_t subscriber_count = 0;
     uint16_t listened = 0;  // the lines someone listens to
     bool telling = false;
+    bool told_more = false;  // a listener being told changed a line someone listens to
 };
