@@ -28,13 +28,19 @@ void connector::drive(uint64_t time_ns, uint16_t levels)
 }
 
 // An output says so after every change of the chip's pins, mostly with
-// nothing new: then nothing can change.
+// nothing new: then nothing can change. A line with no fault that no one
+// listens to (MISO in a run without a trace) just takes its level.
 void connector::pull_low(uint64_t time_ns, uint16_t line, bool low)
 {
     const auto now_pulled = static_cast<uint16_t>(low ? pulled | line : pulled & ~line);
     if (now_pulled == pulled)
         return;
     pulled = now_pulled;
+    if (((faulted | listened) & line) == 0) {
+        const auto now = static_cast<uint16_t>(driven & ~pulled & ~shorted & line);
+        level = static_cast<uint16_t>((level & ~line) | now);
+        return;
+    }
     settle(time_ns, line);
 }
 
