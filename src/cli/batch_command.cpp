@@ -32,6 +32,7 @@ namespace {
 constexpr ticks POLL_PAUSE = TICKS_200MS;
 
 struct batch_state {
+    const batch_options_record* options = nullptr;  // the run's
     std::string flash_sha256;
     std::string eeprom_sha256;
     std::string counter;  // the counter file; empty: none is kept
@@ -74,18 +75,17 @@ void wait_for_removal(device_context& device)
         tb_wait(POLL_PAUSE);
 }
 
-chip_memory serial_memory(device_context& device)
+chip_memory serial_memory(device_context& device, const serial_spec& spec)
 {
-    return part_memory(*device.part, batch_options.serial.eeprom ? MEMORY_EEPROM : MEMORY_FLASH);
+    return part_memory(*device.part, spec.eeprom ? MEMORY_EEPROM : MEMORY_FLASH);
 }
 
 // Written, then read back whole: the chip's own answer is the verify.
-bool write_serial(device_context& device, uint64_t number)
+bool write_serial(device_context& device, const serial_spec& spec, uint64_t number)
 {
-    const serial_spec& spec = batch_options.serial;
     const std::vector<uint8_t> bytes = serial_bytes(spec, number);
     std::vector<uint8_t> read_back(bytes.size());
-    const uint8_t region = serial_memory(device).region;
+    const uint8_t region = serial_memory(device, spec).region;
     step_begin({"serial", region_word(region), nullptr, spec.address, spec.bytes},
                "\n\tSerial %" PRIu64 ": adr0=%u, num=%u ... ", number, static_cast<unsigned>(spec.address),
                spec.bytes);
@@ -117,13 +117,13 @@ chip_serial_record chip_serial;
 
 // Read afresh under the log's lock: another run that shares the log (the
 // batch's other ports) may have used numbers since.
-bool take_number()
+bool take_number(const batch_options_record& options)
 {
     if (chip_serial.counter->empty())
         return true;
     std::string error;
-    if (batch_log_lock(batch_options.log, chip_serial.lock, error) &&
-        batch_counter_read(*chip_serial.counter, batch_options.serial.start, chip_serial.number, error))
+    if (batch_log_lock(options.log, chip_serial.lock, error) &&
+        batch_counter_read(*chip_serial.counter, options.serial.start, chip_serial.number, error))
         return true;
     chip_serial.lost = true;
     report_reason(error + "; the batch stops");
@@ -132,32 +132,31 @@ bool take_number()
 
 bool serial_step(run_context& run)
 {
-    device_context& device = run.device;
-    if (!batch_options.serial.given)
+    if (!run.batch.serial.given)
         return true;
-    if (!take_number())
+    if (!take_number(run.batch))
         return false;
     chip_serial.tried = true;
-    return write_serial(device, chip_serial.number);
+    return write_serial(run.device, run.batch.serial, chip_serial.number);
 }
 
 // Why the batch cannot start, empty when it can.
 std::string setup_problem(device_context& device, const cmd_request_record& request, batch_state& state)
 {
-    const serial_spec& spec = batch_options.serial;
-    if (spec.given && spec.address + spec.bytes > serial_memory(device).size)
+    const serial_spec& spec = state.options->serial;
+    if (spec.given && spec.address + spec.bytes > serial_memory(device, spec).size)
         return "--serial: " + std::to_string(spec.bytes) + " bytes at " + std::to_string(spec.address) +
                " go beyond the " + (spec.eeprom ? "EEPROM" : "flash") + "'s " +
-               std::to_string(serial_memory(device).size) + " bytes";
+               std::to_string(serial_memory(device, spec).size) + " bytes";
     if (!sha256_file(request.file_name, state.flash_sha256))
         return std::string(request.file_name) + ": it cannot be read";
     if (request.optional_file_name != nullptr &&
         !sha256_file(request.optional_file_name, state.eeprom_sha256))
         return std::string(request.optional_file_name) + ": it cannot be read";
     state.next_serial = spec.start;
-    if (!spec.given || batch_options.log.empty())
+    if (!spec.given || state.options->log.empty())
         return {};
-    state.counter = batch_counter_path(batch_options.log);
+    state.counter = batch_counter_path(state.options->log);
     std::string error;
     return batch_counter_read(state.counter, spec.start, state.next_serial, error) ? std::string() : error;
 }
@@ -182,7 +181,8 @@ void tell_chip(const batch_state& state, const std::optional<uint64_t>& serial, 
 bool keep_records(const batch_state& state, const batch_record& record, bool counted)
 {
     std::string error;
-    if (!batch_options.log.empty() && !batch_log_append(batch_options.log, record, error)) {
+    const std::string& log = state.options->log;
+    if (!log.empty() && !batch_log_append(log, record, error)) {
         report_reason(error + "; the batch stops");
         return false;
     }
@@ -212,7 +212,7 @@ bool one_chip(run_context& run, batch_state& state, std::span<const uint8_t> sig
     const std::optional<uint64_t> serial =
         chip_serial.tried ? std::optional<uint64_t>(chip_serial.number) : std::nullopt;
     const bool passed = status == 0;
-    const bool used = serial && (passed || batch_options.serial_burn);
+    const bool used = serial && (passed || state.options->serial_burn);
     const report_failure failure = report_failure_take();
     tell_chip(state, passed ? serial : std::nullopt, passed, failure);
     const batch_record record = {state.chips, device.link.port.data_addr, device.part->name,
@@ -222,7 +222,7 @@ bool one_chip(run_context& run, batch_state& state, std::span<const uint8_t> sig
     state.any_failed = state.any_failed || !passed;
     state.good += passed ? 1 : 0;
     if (used)
-        state.next_serial += batch_options.serial.step;
+        state.next_serial += state.options->serial.step;
     const bool kept = keep_records(state, record, used) && !chip_serial.lost;
     batch_log_unlock(chip_serial.lock);
     batch_lights_show(device.link, passed && kept ? LIGHT_PASS : LIGHT_FAIL);
@@ -235,6 +235,7 @@ void batch_command(run_context& run)
 {
     device_context& device = run.device;
     batch_state state;
+    state.options = &run.batch;
     if (const std::string problem = setup_problem(device, run.request, state); !problem.empty()) {
         report_reason(problem + "; no chip was touched");
         command_end(RESULT_FAILED);
@@ -251,7 +252,7 @@ void batch_command(run_context& run)
             state.any_failed = true;
             break;
         }
-        if (batch_options.count != 0 && state.good == batch_options.count)
+        if (run.batch.count != 0 && state.good == run.batch.count)
             break;
     }
     note_result(state.any_failed ? RESULT_FAILED : 0);

@@ -4,8 +4,6 @@
 
 #include "cli/command_table.hpp"
 
-batch_options_record batch_options;
-
 namespace {
 
 constexpr unsigned BINARY_BYTES = 8;
@@ -90,25 +88,25 @@ std::string parse_serial(const std::vector<std::string>& fields, serial_spec& sp
 
 }  // namespace
 
-int option_count(const std::string& value, std::string& error)
+int option_count(batch_options_record& options, const std::string& value, std::string& error)
 {
-    if (whole_unsigned(value, batch_options.count) && batch_options.count > 0)
+    if (whole_unsigned(value, options.count) && options.count > 0)
         return 0;
     error = "--count: '" + value + "' is no number of chips from 1";
     return 1;
 }
 
-int option_log(const std::string& value, std::string& error)
+int option_log(batch_options_record& options, const std::string& value, std::string& error)
 {
     if (!value.empty()) {
-        batch_options.log = value;
+        options.log = value;
         return 0;
     }
     error = "--batch-log: the file name is empty";
     return 1;
 }
 
-int option_serial(const std::string& value, std::string& error)
+int option_serial(batch_options_record& options, const std::string& value, std::string& error)
 {
     serial_spec spec;
     const std::string problem = parse_serial(fields_of(value), spec);
@@ -117,13 +115,13 @@ int option_serial(const std::string& value, std::string& error)
         return 1;
     }
     spec.given = true;
-    batch_options.serial = spec;
+    options.serial = spec;
     return 0;
 }
 
-int option_serial_burn(const std::string&, std::string&)
+int option_serial_burn(batch_options_record& options, const std::string&, std::string&)
 {
-    batch_options.serial_burn = true;
+    options.serial_burn = true;
     return 0;
 }
 

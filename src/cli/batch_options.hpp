@@ -25,12 +25,11 @@ struct batch_options_record {
     bool serial_burn = false;  // a chip that fails once its number was written uses it up
 };
 
-extern batch_options_record batch_options;
-
-int option_count(const std::string& value, std::string& error);
-int option_log(const std::string& value, std::string& error);
-int option_serial(const std::string& value, std::string& error);
-int option_serial_burn(const std::string& value, std::string& error);
+// The option rows' actions, each filling its field of `options`.
+int option_count(batch_options_record& options, const std::string& value, std::string& error);
+int option_log(batch_options_record& options, const std::string& value, std::string& error);
+int option_serial(batch_options_record& options, const std::string& value, std::string& error);
+int option_serial_burn(batch_options_record& options, const std::string& value, std::string& error);
 
 // The largest number `spec` holds in its bytes.
 uint64_t serial_largest(const serial_spec& spec);

@@ -3,12 +3,8 @@
 // log lines name the port alike.
 #include "cli/batch_ports.hpp"
 
-#include "cli/batch_options.hpp"
 #include "cli/command_table.hpp"
-#include "cli/options.hpp"
 #include "pc/text.hpp"
-
-std::string batch_ports_value;
 
 namespace {
 
@@ -63,7 +59,7 @@ batch_port port_of(const std::string& item, const std::array<uint16_t, 4>& table
 
 // Why the words after the options are no batch on the ports alone; empty
 // when they are.
-std::string words_problem(int argc, char* const* argv, int first)
+std::string words_problem(const shared_options_record& options, int argc, char* const* argv, int first)
 {
     if (first >= argc)
         return "it is for batch, and no command was given";
@@ -74,10 +70,10 @@ std::string words_problem(int argc, char* const* argv, int first)
         return "the port word '" + std::string(argv[first]) + "' names a port too: the ports go in --ports alone";
     if (command_find(word.c_str()) != command_find("batch"))
         return "only batch takes it, not '" + std::string(argv[first]) + "'";
-    if (shared_options.jsonl)
+    if (options.jsonl)
         return "--format jsonl is one stream of JSON lines, which the ports cannot share (--batch-log "
                "keeps a line per chip)";
-    if (batch_options.serial.given && batch_options.log.empty())
+    if (options.batch.serial.given && options.batch.log.empty())
         return "--serial needs --batch-log, whose counter file the ports share";
     return {};
 }
@@ -91,7 +87,7 @@ std::string named_twice(const batch_port& one, const batch_port& other)
 
 }  // namespace
 
-int option_ports(const std::string& value, std::string& error)
+int option_ports(std::string& ports, const std::string& value, std::string& error)
 {
     const std::vector<std::string> items = items_of(value);
     if (items.size() > BATCH_MOST_PORTS) {
@@ -105,16 +101,16 @@ int option_ports(const std::string& value, std::string& error)
         error = "--ports: '" + value + "': '" + item + "' is neither 1 to 4 (LPT1 to LPT4) nor an address 0x<hex>";
         return 1;
     }
-    batch_ports_value = value;
+    ports = value;
     return 0;
 }
 
-int batch_ports_check(const std::array<uint16_t, 4>& table, int argc, char* const* argv, int first,
-                      std::vector<batch_port>& ports, std::string& error)
+int batch_ports_check(const shared_options_record& options, const std::array<uint16_t, 4>& table, int argc,
+                      char* const* argv, int first, std::vector<batch_port>& ports, std::string& error)
 {
     ports.clear();
-    std::string problem = words_problem(argc, argv, first);
-    for (const std::string& item : items_of(batch_ports_value)) {
+    std::string problem = words_problem(options, argc, argv, first);
+    for (const std::string& item : items_of(options.ports)) {
         if (!problem.empty())
             break;
         const batch_port port = port_of(item, table, problem);

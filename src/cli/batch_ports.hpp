@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/options.hpp"
+
 constexpr size_t BATCH_MOST_PORTS = 16;
 
 struct batch_port {
@@ -16,16 +18,15 @@ struct batch_port {
     std::string label;  // "LPT2" for a port of the table, "0x2BC" for an address
 };
 
-// The words of --ports as given ("1,2", "0x378,0x278"); empty: one port, the port word's.
-extern std::string batch_ports_value;
+// --ports' action: `ports` becomes the words as given ("1,2", "0x378,0x278")
+// when they name ports; empty: one port, the port word's.
+int option_ports(std::string& ports, const std::string& value, std::string& error);
 
-int option_ports(const std::string& value, std::string& error);
-
-// The ports --ports names, with `table` the LPT1 to LPT4 bases; the words
-// after the options (`first` on) must be batch's without a port word. 0, or
-// 1 with `error` saying why the run cannot be, in one line.
-int batch_ports_check(const std::array<uint16_t, 4>& table, int argc, char* const* argv, int first,
-                      std::vector<batch_port>& ports, std::string& error);
+// The ports that `options`' --ports names, with `table` the LPT1 to LPT4
+// bases; the words after the options (`first` on) must be batch's without a
+// port word. 0, or 1 with `error` saying why the run cannot be, in one line.
+int batch_ports_check(const shared_options_record& options, const std::array<uint16_t, 4>& table, int argc,
+                      char* const* argv, int first, std::vector<batch_port>& ports, std::string& error);
 
 // The words the worker on `port` runs: argv[0], the port's address as the
 // port word, argv[first] on, a null pointer.

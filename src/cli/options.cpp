@@ -8,7 +8,6 @@
 #include <cstring>
 #include <vector>
 
-#include "cli/batch_options.hpp"
 #include "cli/batch_ports.hpp"
 #include "cli/cable_options.hpp"
 #include "cli/command_table.hpp"
@@ -73,6 +72,25 @@ int set_quiet(const std::string&, std::string&)
     shared_options.quiet = true;
     return 0;
 }
+
+int set_count(const std::string& value, std::string& error)
+{
+    return option_count(shared_options.batch, value, error);
+}
+
+int set_log(const std::string& value, std::string& error) { return option_log(shared_options.batch, value, error); }
+
+int set_serial(const std::string& value, std::string& error)
+{
+    return option_serial(shared_options.batch, value, error);
+}
+
+int set_serial_burn(const std::string& value, std::string& error)
+{
+    return option_serial_burn(shared_options.batch, value, error);
+}
+
+int set_ports(const std::string& value, std::string& error) { return option_ports(shared_options.ports, value, error); }
 
 int set_show_config(const std::string&, std::string&)
 {
@@ -169,24 +187,24 @@ constexpr option_row shared_rows[] = {
      "erase",
      option_fuses},
     {"--lock", "VALUE", "program: write this lock byte last, over the file's", option_lock},
-    {"--count", "N", "batch: stop after N good chips (default: only Ctrl-C stops)", option_count},
+    {"--count", "N", "batch: stop after N good chips (default: only Ctrl-C stops)", set_count},
     {"--ports", "P,P...",
      "batch: on these ports at once instead of the port word, each 1 to 4\n"
      "(LPT1 to LPT4) or an address 0x<hex>: a worker each, its lines\n"
      "prefixed by its port, --count on each, the --batch-log shared",
-     option_ports},
+     set_ports},
     {"--batch-log", "FILE",
      "batch: append a JSON line per chip to FILE; FILE.serial keeps the\n"
      "next serial number",
-     option_log},
+     set_log},
     {"--serial", "SPEC",
      "batch: eeprom|flash:ADDR:BYTES[:le|be|ascii|bcd][:START[:STEP]],\n"
      "the number written into each good chip (default le, START 1, STEP 1)",
-     option_serial},
+     set_serial},
     {"--serial-burn", nullptr,
      "batch: a chip that fails once its serial number was written uses up\n"
      "that number all the same",
-     option_serial_burn},
+     set_serial_burn},
     {"--format", "text|jsonl",
      "text: the steps as people read them (default); jsonl: one JSON\n"
      "object a line for each step and a summary with the exit status,\n"

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 
+#include "cli/batch_options.hpp"
 #include "cli/option_values.hpp"
 #include "device/parts.hpp"
 #include "link/cables.hpp"
@@ -47,6 +48,8 @@ struct shared_options_record {
     bool jsonl = false;        // --format jsonl: one JSON object a line, the status the result's
     bool quiet = false;        // only the errors and the line that tells the result
     bool show_config = false;  // the settings and where each came from, and nothing else
+    batch_options_record batch;  // --count, --batch-log, --serial, --serial-burn
+    std::string ports;           // --ports' words as given; empty: one port, the port word's
 };
 
 extern shared_options_record shared_options;

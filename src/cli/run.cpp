@@ -162,6 +162,7 @@ void lpt1200_main(const char* port_advice, int argc, char** argv)
     script_prepare(run, bounds);
     open_output(run.request);
     run.device.part = shared_options.part;
+    run.batch = shared_options.batch;
     run.device.progress = progress_reporter();
     run.port_mode = port_mode_take(base);
     tb_install();

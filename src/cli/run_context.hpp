@@ -4,6 +4,7 @@
 // state.
 #pragma once
 
+#include "cli/batch_options.hpp"
 #include "cli/command_table.hpp"
 #include "device/device_context.hpp"
 #include "link/port_mode.hpp"
@@ -18,4 +19,6 @@ struct run_context {
     const char* port_advice = nullptr;
     // The port's mode as the run found it.
     port_mode_record port_mode = {false, 0, false};
+    // The batch command's options, as the start-up parsed them.
+    batch_options_record batch;
 };

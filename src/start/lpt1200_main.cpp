@@ -271,7 +271,7 @@ void drop_privileges()
 // privileges and waits for the workers.
 void split_into_workers()
 {
-    if (batch_ports_value.empty())
+    if (shared_options.ports.empty())
         return;
     if (run.named_device)
         exit_with("--ports: --port-device names the device of one port", 2);
@@ -279,7 +279,7 @@ void split_into_workers()
                                            port_table_entry(4)};
     std::vector<batch_port> ports;
     std::string error;
-    if (batch_ports_check(table, run.argc, run.argv, run.first_word, ports, error) != 0)
+    if (batch_ports_check(shared_options, table, run.argc, run.argv, run.first_word, ports, error) != 0)
         exit_with(error, 2);
     const int index = batch_workers_start(ports, error);
     if (index == BATCH_PARENT) {

@@ -6,6 +6,7 @@
 
 #include "cli/batch_ports.hpp"
 #include "cli/batch_workers.hpp"
+#include "cli/options.hpp"
 #include "pc/sim/chip_file.hpp"
 
 namespace {
@@ -44,13 +45,13 @@ void become_worker_of(const batch_port& port, size_t index, size_t ports, sim_op
 void sim_ports_split(int argc, char** argv, sim_options& options, std::vector<char*>& words,
                      void (*refuse)(const std::string& error))
 {
-    if (batch_ports_value.empty())
+    if (shared_options.ports.empty())
         return;
     const sim_config& config = options.config;
     const std::array<uint16_t, 4> table = {config.bios[0], config.bios[1], config.bios[2], config.bios[3]};
     std::vector<batch_port> ports;
     std::string error;
-    if (batch_ports_check(table, argc, argv, options.first_word, ports, error) != 0)
+    if (batch_ports_check(shared_options, table, argc, argv, options.first_word, ports, error) != 0)
         refuse(error);
     if (const std::string problem = sequence_problem(options.sequence, ports.size()); !problem.empty())
         refuse(problem);

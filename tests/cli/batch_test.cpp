@@ -35,16 +35,17 @@ TEST(batch_serial, each_layout_writes_the_number_as_firmware_reads_it)
         {"eeprom:0:3:bcd", 12345, {0x01, 0x23, 0x45}},
         {"flash:0x10:2:le:7:3", 7, {0x07, 0x00}},
     };
+    batch_options_record options;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.spec);
         std::string error;
-        ASSERT_EQ(option_serial(c.spec, error), 0) << error;
-        EXPECT_EQ(serial_bytes(batch_options.serial, c.number), c.expected);
+        ASSERT_EQ(option_serial(options, c.spec, error), 0) << error;
+        EXPECT_EQ(serial_bytes(options.serial, c.number), c.expected);
     }
-    EXPECT_FALSE(batch_options.serial.eeprom);
-    EXPECT_EQ(batch_options.serial.address, 0x10u);
-    EXPECT_EQ(batch_options.serial.start, 7u);
-    EXPECT_EQ(batch_options.serial.step, 3u);
+    EXPECT_FALSE(options.serial.eeprom);
+    EXPECT_EQ(options.serial.address, 0x10u);
+    EXPECT_EQ(options.serial.start, 7u);
+    EXPECT_EQ(options.serial.step, 3u);
 }
 
 TEST(batch_serial, a_spec_that_cannot_be_is_refused_with_its_reason)
@@ -64,8 +65,9 @@ TEST(batch_serial, a_spec_that_cannot_be_is_refused_with_its_reason)
         {"eeprom:0:2:1:1:9", "'9' is one field too many"},
     };
     for (const auto& c : cases) {
+        batch_options_record options;
         std::string error;
-        EXPECT_EQ(option_serial(c.spec, error), 1) << c.spec;
+        EXPECT_EQ(option_serial(options, c.spec, error), 1) << c.spec;
         EXPECT_EQ(error, std::string("--serial: '") + c.spec + "': " + c.reason);
     }
 }

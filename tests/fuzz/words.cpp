@@ -245,7 +245,8 @@ bool model_port_list(const std::string& value)
 void check_port_list(const std::string& word)
 {
     std::string error;
-    const bool taken = option_ports(word, error) == 0;
+    std::string ports;
+    const bool taken = option_ports(ports, word, error) == 0;
     if (taken != model_port_list(word))
         finding(taken ? "--ports took a list that is none" : "--ports refused a list of ports", word);
     if (!taken && error.rfind("--ports: ", 0) != 0)

@@ -55,8 +55,6 @@ ALLOWED = {
 EXTERN_ALLOWED = {
     ("cli/options.hpp", "shared_options"):
         "the option rows' apply functions fill it while both programs' start-up parses",
-    ("cli/batch_options.hpp", "batch_options"): "filled by the same option rows as shared_options",
-    ("cli/batch_ports.hpp", "batch_ports_value"): "--ports' words, filled by the same option rows",
 }
 
 # An `extern` declaration at namespace scope, and the name it declares.
