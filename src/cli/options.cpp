@@ -73,10 +73,7 @@ int set_quiet(const std::string&, std::string&)
     return 0;
 }
 
-int set_count(const std::string& value, std::string& error)
-{
-    return option_count(shared_options.batch, value, error);
-}
+int set_count(const std::string& value, std::string& error) { return option_count(shared_options.batch, value, error); }
 
 int set_log(const std::string& value, std::string& error) { return option_log(shared_options.batch, value, error); }
 
