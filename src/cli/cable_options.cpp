@@ -49,10 +49,10 @@ int read_wiring(const std::string& path, std::string& text, std::string& error)
 
 // A wiring file wins over --cable, whether that is the command line's or a
 // setting's (the settings apply the option after the command line's).
-int option_cable(const std::string& value, std::string& error)
+int option_cable(shared_options_record& options, const std::string& value, std::string& error)
 {
     if (value == "?") {
-        shared_options.cable_list = true;
+        options.cable_list = true;
         return 0;
     }
     std::string name = value;
@@ -63,12 +63,12 @@ int option_cable(const std::string& value, std::string& error)
                 " (--cable ? lists them; --cable-file FILE takes a wiring of one's own)";
         return 1;
     }
-    if (shared_options.cable != &user_cable)
-        shared_options.cable = row;
+    if (options.cable != &user_cable)
+        options.cable = row;
     return 0;
 }
 
-int option_cable_file(const std::string& value, std::string& error)
+int option_cable_file(shared_options_record& options, const std::string& value, std::string& error)
 {
     std::string text;
     if (option_file("--cable-file", value, user_cable_name, error) != 0 ||
@@ -78,7 +78,7 @@ int option_cable_file(const std::string& value, std::string& error)
         error = "--cable-file " + user_cable_name + ": " + error;
         return 1;
     }
-    shared_options.cable = &user_cable;
+    options.cable = &user_cable;
     return 0;
 }
 

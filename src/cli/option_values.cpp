@@ -51,14 +51,14 @@ bool parse_millivolts(const char* text, int32_t& millivolts)
 }  // namespace
 
 // LOW[,HIGH[,EXT]]: a field left empty names no byte (",0xD7" the high one).
-int option_fuses(const std::string& value, std::string& error)
+int option_fuses(shared_options_record& options, const std::string& value, std::string& error)
 {
     size_t start = 0;
     for (unsigned i = 0; i < PART_MAX_FUSE_BYTES; ++i) {
         const size_t comma = value.find(',', start);
         const std::string field = value.substr(start, comma == std::string::npos ? comma : comma - start);
-        shared_options.fuses_given[i] = !field.empty();
-        if (!field.empty() && !option_byte(field, shared_options.fuses[i])) {
+        options.fuses_given[i] = !field.empty();
+        if (!field.empty() && !option_byte(field, options.fuses[i])) {
             error = "--fuses: '" + field + "' is no fuse byte (0 to 0xFF); LOW[,HIGH[,EXT]]";
             return 1;
         }
@@ -70,20 +70,20 @@ int option_fuses(const std::string& value, std::string& error)
     return 1;
 }
 
-int option_lock(const std::string& value, std::string& error)
+int option_lock(shared_options_record& options, const std::string& value, std::string& error)
 {
-    shared_options.lock_given = option_byte(value, shared_options.lock);
-    if (!shared_options.lock_given)
+    options.lock_given = option_byte(value, options.lock);
+    if (!options.lock_given)
         error = "--lock: '" + value + "' is no lock byte (0 to 0xFF)";
-    return shared_options.lock_given ? 0 : 1;
+    return options.lock_given ? 0 : 1;
 }
 
 constexpr int32_t SCK_DELAY_MAX_US = 1000000;
 
-int option_sck_delay(const std::string& value, std::string& error)
+int option_sck_delay(shared_options_record& options, const std::string& value, std::string& error)
 {
-    shared_options.sck_delay_auto = value == "auto";
-    if (shared_options.sck_delay_auto)
+    options.sck_delay_auto = value == "auto";
+    if (options.sck_delay_auto)
         return 0;
     int32_t us = 0;
     if (!whole_number(value.c_str(), us) || us < 0 || us > SCK_DELAY_MAX_US) {
@@ -91,7 +91,7 @@ int option_sck_delay(const std::string& value, std::string& error)
                 "' is neither auto nor a number of microseconds from 0 to 1000000";
         return 1;
     }
-    shared_options.sck_delay_us = static_cast<uint32_t>(us);
+    options.sck_delay_us = static_cast<uint32_t>(us);
     return 0;
 }
 

@@ -19,87 +19,56 @@ shared_options_record shared_options;
 
 namespace {
 
-int set_help(const std::string&, std::string&)
+// An option that takes no value raises its flag of the record.
+template <bool shared_options_record::*flag>
+int set_flag(shared_options_record& options, const std::string&, std::string&)
 {
-    shared_options.help = true;
-    return 0;
-}
-
-int set_version(const std::string&, std::string&)
-{
-    shared_options.version = true;
-    return 0;
-}
-
-int set_force(const std::string&, std::string&)
-{
-    shared_options.force = true;
-    return 0;
-}
-
-int set_strict(const std::string&, std::string&)
-{
-    shared_options.strict = true;
-    return 0;
-}
-
-int set_force_fuses(const std::string&, std::string&)
-{
-    shared_options.force_fuses = true;
-    return 0;
-}
-
-int set_stdio(const std::string&, std::string&)
-{
-    shared_options.stdio = true;
+    options.*flag = true;
     return 0;
 }
 
 // JSON lines are read by programs, which take the status as the result.
-int set_format(const std::string& value, std::string& error)
+int set_format(shared_options_record& options, const std::string& value, std::string& error)
 {
     if (value != "text" && value != "jsonl") {
         error = "--format: '" + value + "' is neither text nor jsonl";
         return 1;
     }
-    shared_options.jsonl = value == "jsonl";
-    shared_options.strict = shared_options.strict || shared_options.jsonl;
+    options.jsonl = value == "jsonl";
+    options.strict = options.strict || options.jsonl;
     return 0;
 }
 
-int set_quiet(const std::string&, std::string&)
+int set_count(shared_options_record& options, const std::string& value, std::string& error)
 {
-    shared_options.quiet = true;
-    return 0;
+    return option_count(options.batch, value, error);
 }
 
-int set_count(const std::string& value, std::string& error) { return option_count(shared_options.batch, value, error); }
-
-int set_log(const std::string& value, std::string& error) { return option_log(shared_options.batch, value, error); }
-
-int set_serial(const std::string& value, std::string& error)
+int set_log(shared_options_record& options, const std::string& value, std::string& error)
 {
-    return option_serial(shared_options.batch, value, error);
+    return option_log(options.batch, value, error);
 }
 
-int set_serial_burn(const std::string& value, std::string& error)
+int set_serial(shared_options_record& options, const std::string& value, std::string& error)
 {
-    return option_serial_burn(shared_options.batch, value, error);
+    return option_serial(options.batch, value, error);
 }
 
-int set_ports(const std::string& value, std::string& error) { return option_ports(shared_options.ports, value, error); }
-
-int set_show_config(const std::string&, std::string&)
+int set_serial_burn(shared_options_record& options, const std::string& value, std::string& error)
 {
-    shared_options.show_config = true;
-    return 0;
+    return option_serial_burn(options.batch, value, error);
+}
+
+int set_ports(shared_options_record& options, const std::string& value, std::string& error)
+{
+    return option_ports(options.ports, value, error);
 }
 
 // --supply as given, judged once the part is known: --part may come after it.
 std::string supply_text;
 bool supply_given = false;
 
-int set_supply(const std::string& value, std::string&)
+int set_supply(shared_options_record&, const std::string& value, std::string&)
 {
     supply_text = value;
     supply_given = true;
@@ -107,31 +76,31 @@ int set_supply(const std::string& value, std::string&)
 }
 
 // The part's lowest supply bounds --supply; with --part auto the lowest of any.
-int judge_supply(std::string& error)
+int judge_supply(shared_options_record& options, std::string& error)
 {
     if (!supply_given)
         return 0;
-    const bool any_part = shared_options.part_auto || shared_options.part_list;
-    const uint32_t least = any_part ? part_lowest_supply() : shared_options.part->supply_min_mv;
-    return option_supply("--supply", supply_text, least, shared_options.supply_mv, error);
+    const bool any_part = options.part_auto || options.part_list;
+    const uint32_t least = any_part ? part_lowest_supply() : options.part->supply_min_mv;
+    return option_supply("--supply", supply_text, least, options.supply_mv, error);
 }
 
-int set_part(const std::string& value, std::string& error)
+int set_part(shared_options_record& options, const std::string& value, std::string& error)
 {
     std::string name = value;
     lower_case(name.data());
-    shared_options.part_auto = name == "auto";
-    shared_options.part_list = name == "?";
+    options.part_auto = name == "auto";
+    options.part_list = name == "?";
     // The last --part counts: auto enters as the default part does.
-    shared_options.part = &default_part();
-    if (shared_options.part_auto || shared_options.part_list)
+    options.part = &default_part();
+    if (options.part_auto || options.part_list)
         return 0;
     const part_row* part = part_by_name(name);
     if (part == nullptr) {
         error = "--part: '" + value + "' is no part this programmer knows (--part ? lists them)";
         return 1;
     }
-    shared_options.part = part;
+    options.part = part;
     return 0;
 }
 
@@ -159,11 +128,11 @@ constexpr option_row shared_rows[] = {
      "program: go on past a signature that is not the part's (an erase\n"
      "recovers a chip locked for reading); take an ELF image built for\n"
      "another AVR architecture than the part's",
-     set_force},
+     set_flag<&shared_options_record::force>},
     {"--strict", nullptr,
      "end with status 1 when an operation failed, 3 when a verify found\n"
      "differences, 4 when check found a memory not blank",
-     set_strict},
+     set_flag<&shared_options_record::strict>},
     {"--supply", "V",
      "the chip's supply voltage, from the part's lowest (2.7 on the AT90S1200,\n"
      "1.8 at the least) to 6.0 (default 5.0): below 5 V the chip needs\n"
@@ -172,12 +141,12 @@ constexpr option_row shared_rows[] = {
     {"--stdio", nullptr,
      "a file name of - is standard input (wf, we, vf, ve, program) or\n"
      "standard output (rf, re: the step lines then go to standard error)",
-     set_stdio},
+     set_flag<&shared_options_record::stdio>},
     {"--force-fuses", nullptr,
      "write a fuse value that safe mode refuses: one that switches serial\n"
      "programming off (SPIEN unprogrammed, RSTDISBL or DWEN programmed) or\n"
      "selects another clock source than the chip runs on",
-     set_force_fuses},
+     set_flag<&shared_options_record::force_fuses>},
     {"--fuses", "LOW[,HIGH[,EXT]]",
      "program: write these fuse bytes after flash and EEPROM verified,\n"
      "over those the image's file sets; safe mode judges them before the\n"
@@ -207,15 +176,15 @@ constexpr option_row shared_rows[] = {
      "object a line for each step and a summary with the exit status,\n"
      "which is then the result's, as with --strict",
      set_format},
-    {"--quiet", nullptr, "only the errors and the line that tells the result", set_quiet},
-    {"-q", nullptr, "the same as --quiet", set_quiet},
+    {"--quiet", nullptr, "only the errors and the line that tells the result", set_flag<&shared_options_record::quiet>},
+    {"-q", nullptr, "the same as --quiet", set_flag<&shared_options_record::quiet>},
     {"--show-config", nullptr,
      "the settings (port, part, cable, sck-delay) and where each came\n"
      "from: the command line, the environment, the config file or the\n"
      "default",
-     set_show_config},
-    {"--help", nullptr, "this text", set_help},
-    {"--version", nullptr, "the program's name and version", set_version},
+     set_flag<&shared_options_record::show_config>},
+    {"--help", nullptr, "this text", set_flag<&shared_options_record::help>},
+    {"--version", nullptr, "the program's name and version", set_flag<&shared_options_record::version>},
 };
 
 const option_row* find_option(std::span<const option_row> own, const std::string& name)
@@ -278,8 +247,8 @@ const option_row* option_find(std::span<const option_row> rows, const std::strin
     return nullptr;
 }
 
-int options_parse(int argc, char** argv, std::span<const option_row> own, int& first_word,
-                  std::string& error)
+int options_parse(int argc, char** argv, std::span<const option_row> own, shared_options_record& options,
+                  int& first_word, std::string& error)
 {
     shared_options = shared_options_record{};
     supply_given = false;
@@ -288,7 +257,7 @@ int options_parse(int argc, char** argv, std::span<const option_row> own, int& f
     while (i < argc && argv[i][0] == '-') {
         const std::string word = argv[i++];
         if (word == "--") {
-            shared_options.ended_by_separator = true;
+            options.ended_by_separator = true;
             break;
         }
         const size_t equals = word.find('=');
@@ -300,17 +269,17 @@ int options_parse(int argc, char** argv, std::span<const option_row> own, int& f
         }
         std::string value;
         if (take_value(*row, word, equals, argc, argv, i, value, error) != 0 ||
-            row->apply(value, error) != 0)
+            row->apply(options, value, error) != 0)
             return 1;
         given.emplace_back(row->name, value);
     }
     first_word = i;
     // The help and the version need no settings, and a bad one keeps neither from the user.
-    if (shared_options.help || shared_options.version)
+    if (options.help || options.version)
         return 0;
-    if (settings_apply(own, given, error) != 0)
+    if (settings_apply(own, given, options, error) != 0)
         return 1;
-    return judge_supply(error);
+    return judge_supply(options, error);
 }
 
 void options_help(const char* head, std::span<const option_row> own, char** argv)
@@ -334,13 +303,13 @@ void options_list_parts()
                     &part == &default_part() ? "  (default)" : "");
 }
 
-void options_lists(const char* first_word)
+void options_lists(const shared_options_record& options, const char* first_word)
 {
-    if (shared_options.part_list)
+    if (options.part_list)
         options_list_parts();
-    else if (shared_options.show_config)
+    else if (options.show_config)
         settings_show(first_word);
-    else if (shared_options.cable_list)
+    else if (options.cable_list)
         options_list_cables();
     else
         return;

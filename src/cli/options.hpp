@@ -13,13 +13,15 @@
 #include "device/parts.hpp"
 #include "link/cables.hpp"
 
+struct shared_options_record;
+
 // One option. A row without a name is a heading in the help text.
 struct option_row {
     const char* name;        // "--chip"
     const char* value_name;  // "FILE"; nullptr: the option takes no value
     const char* help;        // the help text's lines, '\n' between them
-    // 0: applied. 1: `error` says what is wrong in one line.
-    int (*apply)(const std::string& value, std::string& error);
+    // 0: applied to `options`. 1: `error` says what is wrong in one line.
+    int (*apply)(shared_options_record& options, const std::string& value, std::string& error);
 };
 
 // What the shared options asked for; the defaults are a plain run.
@@ -60,11 +62,11 @@ const option_row* option_find(std::span<const option_row> rows, const std::strin
 
 // Parses argv[1] on: the shared rows and `own`, as "NAME VALUE" or
 // "NAME=VALUE", up to the first word that does not start with '-' or after
-// "--"; `shared_options` starts again from its defaults. 0: `first_word` is
-// the index in argv of the programmer's first word. 1: `error` says what is
-// wrong, in one line without the program's name.
-int options_parse(int argc, char** argv, std::span<const option_row> own, int& first_word,
-                  std::string& error);
+// "--", into `options`, which starts again from its defaults. 0: `first_word`
+// is the index in argv of the programmer's first word. 1: `error` says what
+// is wrong, in one line without the program's name.
+int options_parse(int argc, char** argv, std::span<const option_row> own, shared_options_record& options,
+                  int& first_word, std::string& error);
 
 // The help on stdout: `head`, the option lines of `own` and then of the
 // shared rows, and then the commands as the usage text gives them.
@@ -76,7 +78,7 @@ void options_list_parts();
 // --part ?, --show-config and --cable ?: the list asked for, then the run
 // ends with status 0; `first_word` is the programmer's first word, nullptr
 // for none. Returns when none was asked for.
-void options_lists(const char* first_word);
+void options_lists(const shared_options_record& options, const char* first_word);
 
 // "NAME VERSION", one line.
 void options_version(std::FILE* out, const char* program);

@@ -109,8 +109,8 @@ const option_row* option_of(std::span<const option_row> own, const setting_row& 
     return option != nullptr ? option : option_find(shared_option_rows, row.option);
 }
 
-int apply(std::span<const option_row> own, const setting_row& row, const std::string& value,
-          const std::string& source, std::string& error)
+int apply(std::span<const option_row> own, shared_options_record& options, const setting_row& row,
+          const std::string& value, const std::string& source, std::string& error)
 {
     // A variable names its setting; a line of the file is named by its key.
     const bool variable = source.rfind(row.variable, 0) == 0;
@@ -125,7 +125,7 @@ int apply(std::span<const option_row> own, const setting_row& row, const std::st
             return refuse("'" + value + "' is no port: 1 to 4 (LPTn), 0x<hex> (an address) or * (the first)");
     } else if (const option_row* option = option_of(own, row)) {
         std::string why;
-        if (option->apply(value, why) != 0)
+        if (option->apply(options, value, why) != 0)
             return refuse(without_option(why, row.option));
     }
     values[index_of(row)] = {value, source};
@@ -133,8 +133,8 @@ int apply(std::span<const option_row> own, const setting_row& row, const std::st
 }
 
 // One line of the file: blank, a comment after '#', or "key = value".
-int file_line(std::span<const option_row> own, const std::string& text, unsigned number,
-              std::string& error)
+int file_line(std::span<const option_row> own, shared_options_record& options, const std::string& text,
+              unsigned number, std::string& error)
 {
     const std::string line = trimmed(text.substr(0, text.find('#')));
     if (line.empty())
@@ -151,10 +151,10 @@ int file_line(std::span<const option_row> own, const std::string& text, unsigned
         error = where + ": '" + one_line(key) + "' is no setting: port, part, cable or sck-delay";
         return 1;
     }
-    return apply(own, *row, trimmed(line.substr(equals + 1)), where, error);
+    return apply(own, options, *row, trimmed(line.substr(equals + 1)), where, error);
 }
 
-int read_file(std::span<const option_row> own, std::string& error)
+int read_file(std::span<const option_row> own, shared_options_record& options, std::string& error)
 {
     config_path = config_file_path();
     config_skipped = geteuid() != getuid();
@@ -184,7 +184,7 @@ int read_file(std::span<const option_row> own, std::string& error)
     unsigned number = 0;
     for (size_t start = 0; start < text.size();) {
         const size_t end = std::min(text.find('\n', start), text.size());
-        if (file_line(own, text.substr(start, end - start), ++number, error) != 0)
+        if (file_line(own, options, text.substr(start, end - start), ++number, error) != 0)
             return 1;
         start = end + 1;
     }
@@ -192,12 +192,12 @@ int read_file(std::span<const option_row> own, std::string& error)
 }
 
 // An empty variable is one not set, so that a user can clear it for a run.
-int read_environment(std::span<const option_row> own, std::string& error)
+int read_environment(std::span<const option_row> own, shared_options_record& options, std::string& error)
 {
     for (const setting_row& row : SETTINGS) {
         const char* value = std::getenv(row.variable);
         if (value != nullptr && value[0] != '\0' &&
-            apply(own, row, value, std::string(row.variable) + " in the environment", error) != 0)
+            apply(own, options, row, value, std::string(row.variable) + " in the environment", error) != 0)
             return 1;
     }
     return 0;
@@ -211,18 +211,18 @@ bool is_port_word(const char* word)
 }  // namespace
 
 int settings_apply(std::span<const option_row> own, std::span<const given_option> given,
-                   std::string& error)
+                   shared_options_record& options, std::string& error)
 {
     for (const setting_row& row : SETTINGS) {
         values[index_of(row)] = {};
         option_missing[index_of(row)] = row.option != nullptr && option_of(own, row) == nullptr;
     }
-    if (read_file(own, error) != 0 || read_environment(own, error) != 0)
+    if (read_file(own, options, error) != 0 || read_environment(own, options, error) != 0)
         return 1;
     for (const auto& [name, value] : given)
         for (const setting_row& row : SETTINGS)
             if (row.option != nullptr && name == row.option)
-                apply(own, row, value, name + " on the command line", error);
+                apply(own, options, row, value, name + " on the command line", error);
     return 0;
 }
 

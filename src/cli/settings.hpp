@@ -17,11 +17,11 @@ using given_option = std::pair<std::string, std::string>;
 // After the command line's options: the file's settings, then the
 // environment's, then the command line's again, so that each wins over the
 // one before, and every setting present is checked by its own option's
-// rules, where it stands. `own` are the program's own rows. 0, or 1 with
-// `error`: where the setting stands (the file and its line, or the
-// variable) and what is wrong, in one line.
+// rules, where it stands, into `options`. `own` are the program's own rows.
+// 0, or 1 with `error`: where the setting stands (the file and its line, or
+// the variable) and what is wrong, in one line.
 int settings_apply(std::span<const option_row> own, std::span<const given_option> given,
-                   std::string& error);
+                   shared_options_record& options, std::string& error);
 
 // The port word a run takes when its own words give none (`first` is its
 // first word after the options; nullptr: it has none): the setting's, or

@@ -75,7 +75,7 @@ launch run;
     std::exit(status);
 }
 
-int set_port_device(const std::string& value, std::string& error)
+int set_port_device(shared_options_record&, const std::string& value, std::string& error)
 {
     if (option_file("--port-device", value, run.access.port_device, error) != 0)
         return 1;
@@ -85,7 +85,7 @@ int set_port_device(const std::string& value, std::string& error)
     return 0;
 }
 
-int set_trace(const std::string& value, std::string& error)
+int set_trace(shared_options_record&, const std::string& value, std::string& error)
 {
     return option_file("--trace", value, run.trace_path, error);
 }
@@ -116,7 +116,7 @@ void parse_launch(int argc, char** argv)
 {
     int first = 1;
     std::string error;
-    if (options_parse(argc, argv, own_rows, first, error) != 0)
+    if (options_parse(argc, argv, own_rows, shared_options, first, error) != 0)
         exit_with(error, 2);
     if (shared_options.help) {
         print_help(argv);
@@ -126,7 +126,7 @@ void parse_launch(int argc, char** argv)
         options_version(stdout, "lpt1200");
         std::exit(0);
     }
-    options_lists(first < argc ? argv[first] : nullptr);
+    options_lists(shared_options, first < argc ? argv[first] : nullptr);
     cable_use(*shared_options.cable);
     run.words = program_words(argc, argv, first);
     run.argc = argc;

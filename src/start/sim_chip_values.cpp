@@ -29,21 +29,21 @@ chip_values given_chip;
 
 }  // namespace
 
-int set_chip_clock(const std::string& value, std::string&)
+int set_chip_clock(shared_options_record&, const std::string& value, std::string&)
 {
     given_chip.clock = value;
     given_chip.clock_given = true;
     return 0;
 }
 
-int set_chip_grade(const std::string& value, std::string&)
+int set_chip_grade(shared_options_record&, const std::string& value, std::string&)
 {
     given_chip.grade = value;
     given_chip.grade_given = true;
     return 0;
 }
 
-int set_chip_supply(const std::string& value, std::string&)
+int set_chip_supply(shared_options_record&, const std::string& value, std::string&)
 {
     given_chip.supply = value;
     given_chip.supply_given = true;
@@ -81,7 +81,7 @@ int chip_values_judge(sim_config& config, std::string& error)
 
 void chip_values_clear() { given_chip = chip_values{}; }
 
-int set_slow_chip(const std::string&, std::string&)
+int set_slow_chip(shared_options_record&, const std::string&, std::string&)
 {
     given_chip.supply = SLOW_CHIP_SUPPLY;
     given_chip.supply_given = true;

@@ -6,12 +6,14 @@
 
 #include "pc/sim/sim_pc.hpp"
 
+struct shared_options_record;
+
 // The option rows' setters: each value kept as given.
-int set_chip_clock(const std::string& value, std::string& error);
-int set_chip_grade(const std::string& value, std::string& error);
-int set_chip_supply(const std::string& value, std::string& error);
+int set_chip_clock(shared_options_record&, const std::string& value, std::string& error);
+int set_chip_grade(shared_options_record&, const std::string& value, std::string& error);
+int set_chip_supply(shared_options_record&, const std::string& value, std::string& error);
 // --slow-chip: the supply at which writes and erases take longest.
-int set_slow_chip(const std::string& value, std::string& error);
+int set_slow_chip(shared_options_record&, const std::string& value, std::string& error);
 
 // The values of a run before; its options start from none.
 void chip_values_clear();

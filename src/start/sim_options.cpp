@@ -29,17 +29,17 @@ bool port_number(const std::string& text, int32_t low, uint16_t& address)
     return true;
 }
 
-int set_chip(const std::string& value, std::string& error)
+int set_chip(shared_options_record&, const std::string& value, std::string& error)
 {
     return option_file("--chip", value, target->chip_path, error);
 }
 
-int set_chip_sequence(const std::string& value, std::string& error)
+int set_chip_sequence(shared_options_record&, const std::string& value, std::string& error)
 {
     return sequence_option_add(value, target->sequence, error);
 }
 
-int set_bios(const std::string& value, std::string& error)
+int set_bios(shared_options_record&, const std::string& value, std::string& error)
 {
     uint16_t table[4];
     size_t start = 0;
@@ -61,7 +61,7 @@ int set_bios(const std::string& value, std::string& error)
     return 0;
 }
 
-int set_adapter(const std::string& value, std::string& error)
+int set_adapter(shared_options_record&, const std::string& value, std::string& error)
 {
     if (value == "none") {
         target->config.adapter = false;
@@ -79,7 +79,7 @@ int set_adapter(const std::string& value, std::string& error)
 // or reading it never ends; no bus is anywhere near that slow.
 constexpr int32_t IO_TIME_MAX_NS = 1000000;
 
-int set_io_time(const std::string& value, std::string& error)
+int set_io_time(shared_options_record&, const std::string& value, std::string& error)
 {
     int32_t ns = 0;
     if (!whole_number(value.c_str(), ns) || ns <= 0 || ns > IO_TIME_MAX_NS) {
@@ -90,7 +90,7 @@ int set_io_time(const std::string& value, std::string& error)
     return 0;
 }
 
-int set_trace(const std::string& value, std::string& error)
+int set_trace(shared_options_record&, const std::string& value, std::string& error)
 {
     return option_file("--trace", value, target->trace_path, error);
 }
@@ -107,33 +107,33 @@ int edge_count(const char* name, const std::string& value, uint64_t& count, std:
     return 0;
 }
 
-int set_short_sck(const std::string& value, std::string& error)
+int set_short_sck(shared_options_record&, const std::string& value, std::string& error)
 {
     return edge_count("--short-sck-after", value, target->config.short_sck_after, error);
 }
 
-int set_pull_chip(const std::string& value, std::string& error)
+int set_pull_chip(shared_options_record&, const std::string& value, std::string& error)
 {
     return edge_count("--pull-chip-after", value, target->config.pull_chip_after, error);
 }
 
-int set_lose_sck(const std::string& value, std::string& error)
+int set_lose_sck(shared_options_record&, const std::string& value, std::string& error)
 {
     return edge_count("--lose-sck-after", value, target->config.lose_sck_after, error);
 }
 
-int set_flip_miso(const std::string& value, std::string& error)
+int set_flip_miso(shared_options_record&, const std::string& value, std::string& error)
 {
     return edge_count("--flip-miso-after", value, target->config.flip_miso_after, error);
 }
 
-int set_miso_low(const std::string&, std::string&)
+int set_miso_low(shared_options_record&, const std::string&, std::string&)
 {
     target->config.miso_low = true;
     return 0;
 }
 
-int set_chip_part(const std::string& value, std::string& error)
+int set_chip_part(shared_options_record&, const std::string& value, std::string& error)
 {
     std::string name = value;
     lower_case(name.data());
@@ -146,7 +146,7 @@ int set_chip_part(const std::string& value, std::string& error)
     return 0;
 }
 
-int set_chip_cable(const std::string& value, std::string& error)
+int set_chip_cable(shared_options_record&, const std::string& value, std::string& error)
 {
     std::string name = value;
     lower_case(name.data());
@@ -159,31 +159,31 @@ int set_chip_cable(const std::string& value, std::string& error)
     return 0;
 }
 
-int set_stray_sck(const std::string&, std::string&)
+int set_stray_sck(shared_options_record&, const std::string&, std::string&)
 {
     target->config.stray_sck = true;
     return 0;
 }
 
-int set_realtime(const std::string&, std::string&)
+int set_realtime(shared_options_record&, const std::string&, std::string&)
 {
     target->config.realtime = true;
     return 0;
 }
 
-int set_ecp(const std::string&, std::string&)
+int set_ecp(shared_options_record&, const std::string&, std::string&)
 {
     target->config.ecp = true;
     return 0;
 }
 
-int set_no_chip(const std::string&, std::string&)
+int set_no_chip(shared_options_record&, const std::string&, std::string&)
 {
     target->config.chip = false;
     return 0;
 }
 
-int set_log(const std::string&, std::string&)
+int set_log(shared_options_record&, const std::string&, std::string&)
 {
     target->log = true;
     return 0;
@@ -278,7 +278,7 @@ int sim_options_parse(int argc, char** argv, sim_options& options, std::string& 
     options = sim_options{};
     target = &options;
     chip_values_clear();
-    int status = options_parse(argc, argv, sim_option_rows, options.first_word, error);
+    int status = options_parse(argc, argv, sim_option_rows, shared_options, options.first_word, error);
     if (status == 0)
         status = chip_values_judge(options.config, error);
     options.help = shared_options.help;

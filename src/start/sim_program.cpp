@@ -145,7 +145,7 @@ void sim_program(int argc, char** argv, void (*adjust)(sim_options&))
         std::exit(0);
     }
     const int first = run.options.first_word;
-    options_lists(first < argc ? argv[first] : nullptr);
+    options_lists(shared_options, first < argc ? argv[first] : nullptr);
     cable_use(*shared_options.cable);
     run.words = program_words(argc, argv, run.options.first_word);
     sim_ports_split(argc, argv, run.options, run.words, exit_with);

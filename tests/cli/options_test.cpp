@@ -11,13 +11,13 @@ namespace {
 
 std::string seen;  // what the test row was given, "" when it was not
 
-int set_seen(const std::string& value, std::string&)
+int set_seen(shared_options_record&, const std::string& value, std::string&)
 {
     seen = "[" + value + "]";
     return 0;
 }
 
-int refuse(const std::string& value, std::string& error)
+int refuse(shared_options_record&, const std::string& value, std::string& error)
 {
     error = "--refuse: '" + value + "' is never right";
     return 1;
@@ -37,7 +37,7 @@ int parse(std::vector<std::string> words, int& first, std::string& error)
         argv.push_back(w.data());
     argv.push_back(nullptr);
     seen.clear();
-    return options_parse(static_cast<int>(words.size()), argv.data(), own, first, error);
+    return options_parse(static_cast<int>(words.size()), argv.data(), own, shared_options, first, error);
 }
 
 TEST(options, GoodLinesStopAtTheProgrammersFirstWord)
