@@ -144,14 +144,22 @@ void chip_result(device_context& device, int status)
     }
 }
 
+// told() ends a run from anywhere, before its context is built among them,
+// so it keeps its own view of --strict.
+namespace {
+bool strict_told = false;
+}  // namespace
+
 int told(int status)
 {
     report_end(status);
     if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0)
         return status;
     report_reason("standard output could not be written: the report of the run is incomplete");
-    return shared_options.strict ? RESULT_FAILED : status;
+    return strict_told ? RESULT_FAILED : status;
 }
+
+void told_strict(bool strict) { strict_told = strict; }
 
 void session_begin() { session = true; }
 

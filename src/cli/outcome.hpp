@@ -67,6 +67,8 @@ void chip_result(device_context& device, int status);
 // be written (a full disk, a terminal gone): a run whose report is lost has
 // not told its result. Standard error says so.
 int told(int status);
+// Whether told() answers RESULT_FAILED: the run's --strict.
+void told_strict(bool strict);
 
 // The time base set back, then the process ends with `status` as told
 // makes it.

@@ -81,7 +81,7 @@ void entry_failed(const device_context& device, entry_status status)
 
 // --part auto: the row whose signature the chip gives, else the run ends
 // with the chip released as it was found.
-void choose_part_by_signature(device_context& device)
+void choose_part_by_signature(device_context& device, uint32_t supply_mv)
 {
     uint8_t signature[ISP_SIGNATURE_BYTES] = {};
     if (read_signature(device, signature) != 0) {
@@ -102,7 +102,7 @@ void choose_part_by_signature(device_context& device)
         run_exit(1);
     }
     device.part = part;
-    device_waits_for_supply(device, shared_options.supply_mv);
+    device_waits_for_supply(device, supply_mv);
 }
 
 // A fuse command's value that is no byte is refused before the chip is
@@ -127,9 +127,10 @@ bool status_is_result(int argc, char** argv)
 
 }  // namespace
 
-void lpt1200_main(const char* port_advice, int argc, char** argv)
+void lpt1200_main(const shared_options_record& options, const char* port_advice, int argc, char** argv)
 {
     reason_program(argv[0]);
+    told_strict(options.strict);
     if (argc < 2) {
         print_usage(argv);
         std::exit(told(1));
@@ -140,43 +141,46 @@ void lpt1200_main(const char* port_advice, int argc, char** argv)
     const std::vector<std::string> typed(argv, argv + argc);
     for (int i = 1; i < argc; ++i)
         lower_case(argv[i]);
-    if (status_is_result(argc, argv))
-        shared_options.strict = true;
     run_context run;
+    run.options = options;
+    if (status_is_result(argc, argv)) {
+        run.options.strict = true;
+        told_strict(true);
+    }
     run.port_advice = port_advice;
     report_run(run);
     // The port list is a result; a port that is not detected is a failure.
     const uint16_t base = select_port(argv[1], port_advice, run.device.link.port);
     if (base == 0)
-        std::exit(told(shared_options.strict && argv[1][0] != '?' ? RESULT_FAILED : 0));
+        std::exit(told(run.options.strict && argv[1][0] != '?' ? RESULT_FAILED : 0));
     // Read before the chip is touched, so that an output that cannot take
     // the data ends the run at once; a syntax or range error is still told
     // in programming mode, as it always was. --part auto reads them with the
     // largest part's bounds until the signature says which part it is, and
     // enters as the default part does, echo or none.
-    const part_row& bounds = shared_options.part_auto ? largest_part() : *shared_options.part;
+    const part_row& bounds = run.options.part_auto ? largest_part() : *run.options.part;
     // A run that ends on its words reports the part they were read for.
     run.device.part = &bounds;
     parse_words(argc, argv, typed, bounds, run.request, true);
     refuse_bad_value(run.request);
     script_prepare(run, bounds);
     open_output(run.request);
-    run.device.part = shared_options.part;
-    run.batch = shared_options.batch;
+    run.device.part = run.options.part;
+    run.batch = run.options.batch;
     run.device.progress = progress_reporter();
     run.port_mode = port_mode_take(base);
     tb_install();
     report_clock_started();
     spi_defaults(run.device.link);
-    spi_sck_delay_us(run.device.link, shared_options.sck_delay_us);
-    transfer_choose(run, !shared_options.part_auto);
-    device_waits_for_supply(run.device, shared_options.supply_mv);
+    spi_sck_delay_us(run.device.link, run.options.sck_delay_us);
+    transfer_choose(run, !run.options.part_auto);
+    device_waits_for_supply(run.device, run.options.supply_mv);
     // From entry on, a signal holds the chip in reset.
     hold_in_reset_on_break(run.device);
     break_set(hold_in_reset);
     if (diagnose_asked(argc, argv))
         diagnose_run(run);
-    if (shared_options.sck_delay_auto)
+    if (run.options.sck_delay_auto)
         sck_delay_auto(run.device);
     // program and batch enter and end as the datasheets' algorithm has it;
     // every other command keeps the sequence the AT90S1200's commands always
@@ -188,8 +192,8 @@ void lpt1200_main(const char* port_advice, int argc, char** argv)
     const entry_status entry = enter_programming(run.device);
     if (entry != ENTRY_OK && !(entry == ENTRY_NO_ECHO && run.request.code == CMD_BATCH))
         entry_failed(run.device, entry);
-    if (shared_options.part_auto) {
-        choose_part_by_signature(run.device);
+    if (run.options.part_auto) {
+        choose_part_by_signature(run.device, run.options.supply_mv);
         parse_words(argc, argv, typed, *run.device.part, run.request, false);
         transfer_choose(run, true);
     }
@@ -198,5 +202,5 @@ void lpt1200_main(const char* port_advice, int argc, char** argv)
     perform_command(run);
     fuse_watch_end(run);
     leave_programming(run.device);
-    run_exit(shared_options.strict ? run_result() : 0);
+    run_exit(run.options.strict ? run_result() : 0);
 }

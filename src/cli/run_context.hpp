@@ -6,6 +6,7 @@
 
 #include "cli/batch_options.hpp"
 #include "cli/command_table.hpp"
+#include "cli/options.hpp"
 #include "device/device_context.hpp"
 #include "link/port_mode.hpp"
 
@@ -19,6 +20,9 @@ struct run_context {
     const char* port_advice = nullptr;
     // The port's mode as the run found it.
     port_mode_record port_mode = {false, 0, false};
+    // The options as the start-up parsed them; a command whose status is its
+    // result raises `strict`.
+    shared_options_record options;
     // The batch command's options, as the start-up parsed them.
     batch_options_record batch;
 };

@@ -325,7 +325,7 @@ int main(int argc, char** argv)
     }
     open_trace(base);
 
-    program_start("the kernel lists the ports of its parport_pc driver (sudo modprobe parport_pc); "
+    program_start(shared_options, "the kernel lists the ports of its parport_pc driver (sudo modprobe parport_pc); "
                   "give any other port by its address, 0x<hex>, from /proc/ioports",
                   run.words);
 }

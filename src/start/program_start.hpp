@@ -10,6 +10,7 @@
 
 #include "cli/port_select.hpp"
 #include "cli/progress.hpp"
+#include "cli/options.hpp"
 #include "cli/run.hpp"
 #include "cli/settings.hpp"
 #include "pc/console.hpp"
@@ -28,11 +29,13 @@ inline std::vector<char*> program_words(int argc, char** argv, int first_word)
     return words;
 }
 
-// `advice`: what the platform tells a user whose port is not in its table.
-[[noreturn]] inline void program_start(const char* advice, std::vector<char*>& words)
+// `advice`: what the platform tells a user whose port is not in its table;
+// `options` the options the start-up parsed.
+[[noreturn]] inline void program_start(const shared_options_record& options, const char* advice,
+                                       std::vector<char*>& words)
 {
     console_setup();
     progress_enable(isatty(STDERR_FILENO) != 0);
     interrupt_install();
-    lpt1200_main(advice, static_cast<int>(words.size() - 1), words.data());
+    lpt1200_main(options, advice, static_cast<int>(words.size() - 1), words.data());
 }

@@ -158,7 +158,7 @@ void sim_program(int argc, char** argv, void (*adjust)(sim_options&))
     run.driver = std::make_unique<pc_driver<sim_pc>>(*run.pc);
     driver_install(run.driver.get());
     exit_register(finish_at_exit);
-    program_start("--bios sets the simulated table", run.words);
+    program_start(shared_options, "--bios sets the simulated table", run.words);
 }
 
 const sim_pc* sim_program_pc() { return run.pc.get(); }

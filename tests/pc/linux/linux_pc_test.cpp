@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "cli/options.hpp"
 #include "cli/run.hpp"
 #include "link/time_base.hpp"
 #include "pc/interrupt.hpp"
@@ -200,7 +201,7 @@ void remove_run_folder()
     interrupt_install();
     std::string words[] = {"lpt1200", "0x378", "rst"};
     char* argv[] = {words[0].data(), words[1].data(), words[2].data(), nullptr};
-    lpt1200_main(nullptr, 3, argv);
+    lpt1200_main(shared_options, nullptr, 3, argv);
 }
 
 TEST_F(linux_pc_test, ctrl_c_mid_run_exits_130_with_the_clock_stopped)
