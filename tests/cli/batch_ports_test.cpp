@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "pc/sim/chip_file.hpp"
+#include "support/batch_fixture.hpp"
 #include "support/files.hpp"
 #include "support/jsonl_check.hpp"
 #include "support/run_sim.hpp"
@@ -21,43 +22,16 @@
 
 namespace {
 
-using bytes = std::vector<uint8_t>;
-
 constexpr size_t IMAGE_BYTES = 512;
-constexpr uint16_t SERIAL_AT = 60;
 constexpr unsigned START = 1000;
 const std::vector<std::string> TWO_PORTS = {"--bios", "0x378,0x278,0,0", "--ports", "1,2"};
 
-struct ports_test : ::testing::Test {
-    temp_dir dir;
-    std::string log = dir.file("chips.jsonl");
-    bytes image = bytes(IMAGE_BYTES);
-
-    void SetUp() override
-    {
-        for (size_t i = 0; i < image.size(); ++i)
-            image[i] = static_cast<uint8_t>(i * 7 % 251);
-        write_bytes(dir.file("fw.bin"), image);
-    }
+struct ports_test : batch_fixture {
+    ports_test() : batch_fixture(IMAGE_BYTES) {}
     std::vector<std::string> args(const std::vector<std::string>& chips, const std::vector<std::string>& more = {})
     {
-        std::vector<std::string> out = {"--chip", "port.chip"};
-        out.insert(out.end(), TWO_PORTS.begin(), TWO_PORTS.end());
-        for (const std::string& chip : chips)
-            out.insert(out.end(), {"--chip-sequence", chip});
-        out.insert(out.end(), more.begin(), more.end());
-        out.insert(out.end(), {"--batch-log", log, "--serial", "eeprom:60:2:be:1000", "batch", "fw.bin"});
-        return out;
+        return batch_fixture::args(chips, more, TWO_PORTS);
     }
-    chip_state chip(const std::string& name)
-    {
-        chip_state state;
-        std::string error;
-        EXPECT_EQ(chip_file_load(dir.file(name), state, error), 0) << name << ": " << error;
-        return state;
-    }
-    unsigned serial_of(const chip_state& state) { return state.eeprom[SERIAL_AT] << 8 | state.eeprom[SERIAL_AT + 1]; }
-    bool holds_image(const chip_state& state) { return std::equal(image.begin(), image.end(), state.flash.begin()); }
 };
 
 // Every line of `text` begins with one of the ports' prefixes; the set of

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pc/sim/chip_file.hpp"
+#include "support/batch_fixture.hpp"
 #include "support/files.hpp"
 #include "support/jsonl_check.hpp"
 #include "support/run_sim.hpp"
@@ -21,44 +22,10 @@
 
 namespace {
 
-using bytes = std::vector<uint8_t>;
-
 constexpr size_t IMAGE_BYTES = 1024;  // the AT90S1200's whole flash
-constexpr uint16_t SERIAL_AT = 60;
-const std::string SERIAL = "eeprom:60:2:be:1000";
 
-struct sequence_test : ::testing::Test {
-    temp_dir dir;
-    std::string log = dir.file("chips.jsonl");
-    bytes image = bytes(IMAGE_BYTES);
-
-    void SetUp() override
-    {
-        // No byte 0xFF: every one is written, one Write Program Memory each.
-        for (size_t i = 0; i < image.size(); ++i)
-            image[i] = static_cast<uint8_t>(i * 7 % 251);
-        write_bytes(dir.file("fw.bin"), image);
-    }
-    std::vector<std::string> args(const std::vector<std::string>& chips, const std::vector<std::string>& more = {})
-    {
-        // The run's own chip file holds the port's levels: one of the test's, not the user's.
-        std::vector<std::string> out = {"--chip", "port.chip"};
-        for (const std::string& chip : chips)
-            out.insert(out.end(), {"--chip-sequence", chip});
-        out.insert(out.end(), more.begin(), more.end());
-        out.insert(out.end(), {"--batch-log", log, "--serial", SERIAL, "batch", "fw.bin"});
-        return out;
-    }
-    chip_state chip(const std::string& name)
-    {
-        chip_state state;
-        std::string error;
-        EXPECT_EQ(chip_file_load(dir.file(name), state, error), 0) << error;
-        return state;
-    }
-    // The chip's serial number as the firmware reads it, big-endian.
-    unsigned serial_of(const chip_state& state) { return state.eeprom[SERIAL_AT] << 8 | state.eeprom[SERIAL_AT + 1]; }
-    bool holds_image(const chip_state& state) { return std::equal(image.begin(), image.end(), state.flash.begin()); }
+struct sequence_test : batch_fixture {
+    sequence_test() : batch_fixture(IMAGE_BYTES) {}
 };
 
 TEST_F(sequence_test, five_chips_of_a_folder_get_the_image_and_serials_start_to_start_plus_4)
